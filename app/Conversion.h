@@ -1,0 +1,68 @@
+// The program's one piece of work, free of any dialog: turn the chosen
+// circle solids into fans of triangle solids and the ring solids into bands
+// of quadrilateral solids, then build the answer ("hd" and the converted
+// selection) in the model's output buffer. The dialog and tamsu-convert
+// both call it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class TJGdata;
+struct TJwwEntSldC;
+struct TJwwEntSldD;
+
+/// What to convert.
+struct ConversionChoices {
+  int32_t sep = 24;  ///< divisions, 3..999 (other values are clamped into that range)
+  bool ch1 = true;   ///< full-circle solids (fl 100)
+  bool ch2 = true;   ///< sector solids (fl 0)
+  bool ch3 = true;   ///< segment solids (fl 5)
+  bool ch4 = true;   ///< outside-of-circle solids (fl -1)
+  bool ch5 = true;   ///< ring solids ("so" and "sg")
+};
+
+/// Receives the status texts as the work goes on.
+using StatusCallback = std::function<void(std::u16string_view status)>;
+
+/// Receives how far the solid loops have come: `done` of `total` source
+/// solids (circle solids first, then ring solids). Called every few thousand
+/// solids and once at the end of each loop, never per solid.
+using ProgressCallback = std::function<void(int64_t done, int64_t total)>;
+
+inline constexpr std::u16string_view kStatusCircleSolids = u"円ソリッドデータ参照中です";
+inline constexpr std::u16string_view kStatusRingSolids = u"円環ソリッドデータ参照中です";
+inline constexpr std::u16string_view kStatusWriting = u"ファイル生成中です";
+
+/// Outcome of ConvertSolids.
+struct ConversionResult {
+  bool ok = false;             ///< false: too large for memory; the model's buffer holds nothing
+  std::string error;           ///< why, when not ok
+  int64_t triangles = 0;       ///< triangle solids made
+  int64_t quadrilaterals = 0;  ///< quadrilateral solids made
+};
+
+/// Converts in place and fills jg's output buffer with the answer. Does not
+/// save: the caller writes it with jg.SaveTempFile, and only when `ok` is set
+/// (otherwise the buffer is empty and nothing must be written). `status` and
+/// `progress` may be empty.
+///
+/// The model afterwards: the new triangles and quadrilaterals follow the old
+/// ones in EntSld3 and EntSld4 and their entries follow the old ones in EntNo;
+/// the entries of converted circle solids and of every ring solid (when ring
+/// solids are chosen) have kind code 0; EntSldO and EntSldG are then empty.
+ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
+                               const StatusCallback& status = {},
+                               const ProgressCallback& progress = {});
+
+/// True when ConvertSolids turns this circle solid into triangles under
+/// `choices`: its `fl` is 100, 0, 5 or -1 and the matching box is ticked.
+bool IsCircleSolidChosen(const TJwwEntSldC& solid, const ConversionChoices& choices);
+
+/// The flattening of a ring solid's inner curve. An "so" ring keeps `he`; an
+/// "sg" ring makes the band equally wide at the ends of both axes:
+/// (cr * he - cr) / ri + 1, or `he` when that is <= 1e-10 or when ri is 0.
+/// Example: cr 10, he 0.5, ri 8 gives 0.375.
+double RingInnerFlattening(const TJwwEntSldD& ring, bool sgKind);

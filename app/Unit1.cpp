@@ -1,0 +1,148 @@
+// TForm1: the dialog's handlers in their order of steps, and the settings
+// file (eight lines beside the program: left, top, divisions, five boxes).
+#include "app/Unit1.h"
+
+#include <array>
+
+#include "app/Conversion.h"
+#include "drawing/JwwGaibu.h"
+#include "platform/Platform.h"
+#include "util/MyFunc.h"
+
+const std::u16string_view kMemoLines[kMemoLineCount] = {
+    u"◇レイヤグループ",        u"　レイヤ、線色は",
+    u"　同じ状態にします。",   u"　",
+    u"◇円環ソリッドは",        u"　四角形ソリッドに",
+    u"　変換されます。",       u"　",
+    u"◆ブロック図形内のもの",  u"　は処理出来ませんので",
+    u"　御注意下さい。",       u"　ブロック編集内で行う",
+    u"　場合には、本ソフトを", u"　Jw_cadのインストール・",
+    u"　フォルダに配置して",   u"　実行を行う必要がある",
+    u"　場合があります。",
+};
+
+const std::u16string_view kCheckBoxCaptions[5] = {
+    u"全円ソリッド", u"扇形ソリッド", u"弓形ソリッド", u"円外側ソリッド", u"円環ソリッド",
+};
+
+namespace {
+
+int32_t ClampDivisions(int32_t n) {
+  if (n < kMinDivisions) n = kMinDivisions;
+  if (n > kMaxDivisions) n = kMaxDivisions;
+  return n;
+}
+
+}  // namespace
+
+TForm1::TForm1(TForm1View& view, std::filesystem::path programPath)
+    : view_(view), programPath_(std::move(programPath)) {}
+
+TForm1::~TForm1() = default;
+
+std::filesystem::path TForm1::TempFilePath() const {
+  return ExeFolder / PathFromText(kTempFileName);
+}
+
+void TForm1::FormShow() {
+  ExeFolder = programPath_.parent_path();
+  DatFile = programPath_;
+  DatFile.replace_extension(".dat");
+  OpenDatFile();
+  view_.MoveWindow(Fmx, Fmy);
+  view_.SetStatus(u"");
+  OKflag = false;
+  JG = std::make_unique<TJGdata>();
+  JG->OpenTempFile(TempFilePath());  // a missing file leaves an empty model
+  JG->S_Init();
+  view_.SetEditText(IntToText(sep));
+  const std::array<bool, 5> boxes = {ch1, ch2, ch3, ch4, ch5};
+  for (int box = 1; box <= 5; ++box) view_.SetChecked(box, boxes[box - 1]);
+  std::u16string status = u"円ソリッド：";
+  AppendIntText(status, JG->EntSldCN());
+  status += u" 円環ソリッド：";
+  AppendIntText(status, JG->EntSldON() + JG->EntSldGN());
+  view_.SetStatus(status);
+}
+
+void TForm1::Button1Click() {
+  sep = ClampDivisions(TextToInt(view_.EditText()));
+  ch1 = view_.Checked(1);
+  ch2 = view_.Checked(2);
+  ch3 = view_.Checked(3);
+  ch4 = view_.Checked(4);
+  ch5 = view_.Checked(5);
+  if (ch1 || ch2 || ch3 || ch4 || ch5) {
+    OKflag = true;
+    view_.Close();
+  } else {
+    view_.ShowMessage(kNoKindChosenMessage);
+  }
+}
+
+void TForm1::Button2Click() {
+  OKflag = false;
+  view_.Close();
+}
+
+void TForm1::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  if (OKflag && JG) {
+    RunGaibuProc();
+    const auto [left, top] = view_.WindowPosition();
+    Fmx = left;
+    Fmy = top;
+    SaveDatFile();
+  }
+  JG.reset();
+}
+
+void TForm1::OpenDatFile() {
+  Fmx = 50;
+  Fmy = 50;
+  sep = 24;
+  ch1 = ch2 = ch3 = ch4 = ch5 = true;
+  if (!FileExistsSafe(DatFile)) return;
+  LoadedText file;
+  if (!LoadTextFile(DatFile, file)) return;
+  const auto& lines = file.lines;
+  const size_t n = lines.size();
+  if (n > 0) Fmx = TextToInt(lines[0]);
+  if (n > 1) Fmy = TextToInt(lines[1]);
+  if (n > 2) sep = TextToInt(lines[2]);
+  bool* const boxes[5] = {&ch1, &ch2, &ch3, &ch4, &ch5};
+  for (size_t i = 0; i < 5 && 3 + i < n; ++i) *boxes[i] = TextToBool(lines[3 + i]);
+  sep = ClampDivisions(sep);
+}
+
+void TForm1::SaveDatFile() {
+  std::u16string text;
+  const auto line = [&text](std::u16string_view s) {
+    text += s;
+    text += u"\r\n";
+  };
+  line(IntToText(Fmx));
+  line(IntToText(Fmy));
+  line(IntToText(sep));
+  for (bool b : {ch1, ch2, ch3, ch4, ch5}) line(BoolToText(b));
+  if (!ReplaceFileAtomically(DatFile, EncodeText(text, TextEncoding::Utf8))) {
+    // A half-written or stale file would come back next run; start from the defaults instead.
+    if (FileExistsSafe(DatFile)) DeleteFileSafe(DatFile);
+  }
+}
+
+void TForm1::RunGaibuProc() {
+  ConversionChoices choices;
+  choices.sep = sep;
+  choices.ch1 = ch1;
+  choices.ch2 = ch2;
+  choices.ch3 = ch3;
+  choices.ch4 = ch4;
+  choices.ch5 = ch5;
+  const ConversionResult result =
+      ConvertSolids(*JG, choices, [this](std::u16string_view status) { view_.SetStatus(status); });
+  // When the conversion could not be completed, the exchange file stays as the host
+  // wrote it, which the host reads as "nothing done".
+  if (result.ok) JG->SaveTempFile(TempFilePath());
+}

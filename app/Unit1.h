@@ -1,0 +1,103 @@
+// Unit1: the conversion dialog without a toolkit. TForm1 owns the dialog's
+// state, its handlers and the settings file; a front end (app/win32, app/fltk)
+// draws the controls, forwards their events and implements TForm1View.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class TJGdata;
+
+/// What TForm1 needs of the window that shows it. Check boxes are numbered
+/// 1 to 5 (CheckBox1 .. CheckBox5).
+class TForm1View {
+ public:
+  virtual ~TForm1View() = default;
+  /// Places the window's outer top-left corner at (left, top) screen pixels.
+  virtual void MoveWindow(int32_t left, int32_t top) = 0;
+  /// The window's outer top-left corner now, in screen pixels.
+  virtual std::pair<int32_t, int32_t> WindowPosition() const = 0;
+  virtual std::u16string EditText() const = 0;
+  virtual void SetEditText(std::u16string_view text) = 0;
+  virtual bool Checked(int box) const = 0;
+  virtual void SetChecked(int box, bool checked) = 0;
+  /// Sets the status line (LabelM) and repaints it at once: while the
+  /// conversion runs the toolkit gets no chance to paint.
+  virtual void SetStatus(std::u16string_view text) = 0;
+  /// Closes the window. The front end then calls TForm1::FormClose, before
+  /// the window is gone (FormClose still asks for its position).
+  virtual void Close() = 0;
+  /// The simple message box with an OK button; returns when it is dismissed.
+  virtual void ShowMessage(std::u16string_view text) = 0;
+};
+
+/// The dialog's fields and handlers. One instance per run; it owns the
+/// drawing model JG from FormShow to FormClose. The view must outlive it.
+class TForm1 {
+ public:
+  /// `programPath` is the full path of the running program: the exchange
+  /// file is looked for in its folder and the settings file is named after it.
+  TForm1(TForm1View& view, std::filesystem::path programPath);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  /// Loads the settings and the exchange file and fills the controls. Run
+  /// once, as the window is first shown.
+  void FormShow();
+  /// OK: takes the controls' values; closes confirmed, or asks for a kind.
+  void Button1Click();
+  /// Cancel: closes without writing anything.
+  void Button2Click();
+  /// Runs the conversion and saves the settings when confirmed; frees JG.
+  /// Only the first call does anything.
+  void FormClose();
+
+  /// Defaults, then whatever the settings file holds.
+  void OpenDatFile();
+  /// Writes the eight settings lines; deletes the file when that fails.
+  void SaveDatFile();
+  /// Converts, then writes the answer over the exchange file.
+  void RunGaibuProc();
+
+  /// Full path of the exchange file, read on show and written on OK.
+  std::filesystem::path TempFilePath() const;
+
+  std::filesystem::path ExeFolder;  ///< folder of the program; set by FormShow
+  std::filesystem::path DatFile;    ///< the settings file; set by FormShow
+  bool OKflag = false;              ///< the user confirmed with OK
+  int32_t Fmx = 50;                 ///< window left, screen pixels
+  int32_t Fmy = 50;                 ///< window top, screen pixels
+  int32_t sep = 24;                 ///< divisions, 3..999
+  bool ch1 = true;                  ///< full-circle solids
+  bool ch2 = true;                  ///< sector solids
+  bool ch3 = true;                  ///< segment solids
+  bool ch4 = true;                  ///< outside-of-circle solids
+  bool ch5 = true;                  ///< ring solids
+  std::unique_ptr<TJGdata> JG;      ///< the drawing model, from FormShow to FormClose
+
+ private:
+  TForm1View& view_;
+  std::filesystem::path programPath_;
+  bool closed_ = false;
+};
+
+/// The dialog's fixed texts, shared by the front ends.
+inline constexpr std::u16string_view kApplicationTitle = u"Tamsu－円ソリッド→三角ソリッド変換";
+inline constexpr std::u16string_view kNoKindChosenMessage = u"対象図形を指示して下さい";
+inline constexpr std::u16string_view kTempFileName = u"JWC_TEMP.TXT";
+inline constexpr std::u16string_view kOkCaption = u"ＯＫ (&Y)";
+inline constexpr std::u16string_view kCancelCaption = u"キャンセル (&N)";
+inline constexpr std::u16string_view kGroupCaption = u"対象図形(&E)";
+inline constexpr std::u16string_view kDivisionsCaption = u"分割数：";
+inline constexpr int kMemoLineCount = 17;
+extern const std::u16string_view kMemoLines[kMemoLineCount];
+extern const std::u16string_view kCheckBoxCaptions[5];
+
+/// Lowest and highest division count.
+inline constexpr int32_t kMinDivisions = 3;
+inline constexpr int32_t kMaxDivisions = 999;

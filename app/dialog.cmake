@@ -1,0 +1,46 @@
+# The dialog's toolkit-free controller TForm1, and under TAMSU_BUILD_GUI the
+# program that shows it: Win32 on Windows, FLTK elsewhere.
+add_library(tamsu_dialog STATIC ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp)
+target_include_directories(tamsu_dialog PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(tamsu_dialog PUBLIC tamsu_app PRIVATE tamsu_warnings)
+
+set(TAMSU_GUI_TEST_WINDOWS_EXE "" CACHE FILEPATH
+    "tamsu.exe of a MinGW build, for the GUI tests to drive under Wine (empty: Linux only)")
+
+# Run once the whole tree is configured: the unit tests exercise TForm1 with a
+# fake view, and the GUI tests drive the real program under Xvfb.
+function(tamsu_dialog_tests)
+  if(NOT TARGET tamsu_tests)
+    return()
+  endif()
+  target_link_libraries(tamsu_tests PRIVATE tamsu_dialog)
+  if(NOT TARGET tamsu OR WIN32)
+    return()
+  endif()
+  find_package(X11)
+  if(NOT X11_FOUND)
+    return()
+  endif()
+  add_executable(tamsu_send_close ${PROJECT_SOURCE_DIR}/tests/gui/send_close.cpp)
+  target_link_libraries(tamsu_send_close PRIVATE ${X11_LIBRARIES} tamsu_warnings)
+  set(windows_args)
+  if(TAMSU_GUI_TEST_WINDOWS_EXE)
+    set(windows_args --windows ${TAMSU_GUI_TEST_WINDOWS_EXE})
+  endif()
+  add_test(NAME GuiDialog
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gui/run_gui_tests.sh
+                   --linux $<TARGET_FILE:tamsu> --convert $<TARGET_FILE:tamsu-convert>
+                   --close-helper $<TARGET_FILE:tamsu_send_close>
+                   --sample ${PROJECT_SOURCE_DIR}/samples/JWC_TEMP.TXT ${windows_args})
+  # 77: no Xvfb or xdotool on this machine.
+  set_tests_properties(GuiDialog PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tamsu_dialog_tests)
+
+if(TAMSU_BUILD_GUI)
+  if(WIN32)
+    add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/win32 ${CMAKE_CURRENT_BINARY_DIR}/win32)
+  else()
+    add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/fltk ${CMAKE_CURRENT_BINARY_DIR}/fltk)
+  endif()
+endif()

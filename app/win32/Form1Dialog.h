@@ -1,0 +1,66 @@
+// The conversion dialog drawn with the plain Win32 API: a modeless dialog
+// whose controls are placed in pixels as the form lays them out, forwarding
+// their events to TForm1.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/Unit1.h"
+
+/// The main window; owns its TForm1. Create, Open, then pump messages
+/// through IsDialogMessage(Handle(), ...) until the window is destroyed.
+class Form1Dialog : public TForm1View {
+ public:
+  Form1Dialog(HINSTANCE instance, std::filesystem::path programPath);
+  ~Form1Dialog() override;
+  Form1Dialog(const Form1Dialog&) = delete;
+  Form1Dialog& operator=(const Form1Dialog&) = delete;
+
+  /// Creates the window hidden, runs FormShow (which loads everything and
+  /// places the window), shows it and gives Button1 the focus. False when the
+  /// window cannot be created.
+  bool Open();
+  HWND Handle() const { return hwnd_; }
+
+  // TForm1View
+  void MoveWindow(int32_t left, int32_t top) override;
+  std::pair<int32_t, int32_t> WindowPosition() const override;
+  std::u16string EditText() const override;
+  void SetEditText(std::u16string_view text) override;
+  bool Checked(int box) const override;
+  void SetChecked(int box, bool checked) override;
+  void SetStatus(std::u16string_view text) override;
+  void Close() override;
+  void ShowMessage(std::u16string_view text) override;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  HWND Control(const wchar_t* windowClass, std::u16string_view text, DWORD style, DWORD exStyle,
+               int x, int y, int w, int h, int id);
+  void Paint();
+
+  HINSTANCE instance_;
+  TForm1 form_;
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  HBRUSH formBrush_ = nullptr;
+  HBRUSH memoBrush_ = nullptr;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
+  HWND labelM_ = nullptr;
+  HWND button1_ = nullptr;
+  HWND button2_ = nullptr;
+  HWND memo1_ = nullptr;
+  HWND groupBox1_ = nullptr;
+  HWND checkBoxes_[5] = {};
+  HWND label2_ = nullptr;
+  HWND edit1_ = nullptr;
+};

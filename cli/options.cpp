@@ -1,0 +1,194 @@
+// Hand-written option parsing for tamsu-convert.
+#include "cli/options.h"
+
+#include <charconv>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr int kMinDivisions = 3;
+constexpr int kMaxDivisions = 999;
+
+// A strict whole-number reading: digits only, nothing before or after.
+std::optional<int> ParseDivisions(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end || text.front() == '-' ||
+      text.front() == '+') {
+    return std::nullopt;
+  }
+  if (value < kMinDivisions || value > kMaxDivisions) return std::nullopt;
+  return value;
+}
+
+// "full,sector,..." into the five boxes; false (and the culprit in `bad`)
+// on an unknown or empty kind.
+bool ParseKinds(std::string_view list, ConversionChoices& choices, std::string& bad) {
+  ConversionChoices picked = choices;
+  picked.ch1 = picked.ch2 = picked.ch3 = picked.ch4 = picked.ch5 = false;
+  while (true) {
+    const size_t comma = list.find(',');
+    const std::string_view kind = list.substr(0, comma);
+    if (kind == "full") {
+      picked.ch1 = true;
+    } else if (kind == "sector") {
+      picked.ch2 = true;
+    } else if (kind == "segment") {
+      picked.ch3 = true;
+    } else if (kind == "outside") {
+      picked.ch4 = true;
+    } else if (kind == "ring") {
+      picked.ch5 = true;
+    } else {
+      bad = std::string(kind);
+      return false;
+    }
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  choices = picked;
+  return true;
+}
+
+// Matches `arg` against an option that takes a value, in all four spellings:
+// "-n 5", "-n5", "--divisions=5", "--divisions 5". Returns false when `arg`
+// is not this option; sets `missing` when the value is absent.
+bool TakeValue(std::string_view arg, std::string_view shortName, std::string_view longName,
+               int argc, const char* const* argv, int& i, std::string_view& value, bool& missing) {
+  missing = false;
+  std::string_view attached;
+  bool hasAttached = false;
+  if (!shortName.empty() && arg.substr(0, shortName.size()) == shortName) {
+    attached = arg.substr(shortName.size());
+    hasAttached = !attached.empty();
+  } else if (arg.substr(0, longName.size()) == longName &&
+             (arg.size() == longName.size() || arg[longName.size()] == '=')) {
+    hasAttached = arg.size() > longName.size();
+    if (hasAttached) attached = arg.substr(longName.size() + 1);
+  } else {
+    return false;
+  }
+  if (hasAttached) {
+    value = attached;
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    missing = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options,
+                          std::string& error) {
+  bool haveFile = false;
+  bool haveOutput = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.empty() || arg.front() != '-') {
+      if (haveFile) {
+        error = "more than one FILE given: '" + options.file.string() + "' and '" +
+                std::string(arg) + "'";
+        return ParseOutcome::kUsageError;
+      }
+      options.file = std::filesystem::path(std::string(arg));
+      haveFile = true;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") return ParseOutcome::kHelp;
+    if (arg == "--version") return ParseOutcome::kVersion;
+    if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+      continue;
+    }
+    if (arg == "--info") {
+      options.info = true;
+      continue;
+    }
+
+    std::string_view value;
+    bool missing = false;
+    if (TakeValue(arg, "-n", "--divisions", argc, argv, i, value, missing)) {
+      if (missing) {
+        error = "option '" + std::string(arg) + "' needs a number of divisions";
+        return ParseOutcome::kUsageError;
+      }
+      const std::optional<int> divisions = ParseDivisions(value);
+      if (!divisions) {
+        error = "the number of divisions must be a whole number from 3 to 999, not '" +
+                std::string(value) + "'";
+        return ParseOutcome::kUsageError;
+      }
+      options.choices.sep = *divisions;
+    } else if (TakeValue(arg, "-k", "--kinds", argc, argv, i, value, missing)) {
+      std::string bad;
+      if (missing) {
+        error = "option '" + std::string(arg) + "' needs a list of kinds";
+        return ParseOutcome::kUsageError;
+      }
+      if (!ParseKinds(value, options.choices, bad)) {
+        error = "unknown kind '" + bad +
+                "' (the kinds are full, sector, segment, outside and ring, separated by commas)";
+        return ParseOutcome::kUsageError;
+      }
+    } else if (TakeValue(arg, "-o", "--output", argc, argv, i, value, missing)) {
+      if (missing || value.empty()) {
+        error = "option '" + std::string(arg) + "' needs a path";
+        return ParseOutcome::kUsageError;
+      }
+      options.output = std::filesystem::path(std::string(value));
+      haveOutput = true;
+    } else if (TakeValue(arg, "", "--svg", argc, argv, i, value, missing)) {
+      if (missing || value.empty()) {
+        error = "option '" + std::string(arg) + "' needs a path";
+        return ParseOutcome::kUsageError;
+      }
+      options.svg = std::filesystem::path(std::string(value));
+    } else {
+      error = "unknown option '" + std::string(arg) + "'";
+      return ParseOutcome::kUsageError;
+    }
+  }
+  if (options.info && haveOutput) {
+    error = "--info only reads FILE; it cannot be combined with --output";
+    return ParseOutcome::kUsageError;
+  }
+  return ParseOutcome::kRun;
+}
+
+const char* UsageLine() {
+  return "Usage: tamsu-convert [options] [FILE]\n"
+         "Try 'tamsu-convert --help' for more information.\n";
+}
+
+const char* HelpText() {
+  return "Usage: tamsu-convert [options] [FILE]\n"
+         "Turns the circle solids of a Jw_cad exchange file into fans of triangle solids\n"
+         "and its ring solids into bands of quadrilateral solids.\n"
+         "\n"
+         "  FILE                 the exchange file, default JWC_TEMP.TXT in the current folder;\n"
+         "                       it is replaced by the answer: the same bytes the dialog writes\n"
+         "                       for the same choices\n"
+         "  -n, --divisions N    3..999, default 24; anything else is a usage error\n"
+         "  -k, --kinds LIST     comma-separated, at least one of: full, sector, segment,\n"
+         "                       outside, ring; default all five\n"
+         "  -o, --output PATH    write the answer to PATH and leave FILE as it is\n"
+         "  --info               print what FILE holds (converts and writes nothing)\n"
+         "  --svg PATH           also draw the answer as an SVG picture (with --info: FILE as\n"
+         "                       it is)\n"
+         "  -q, --quiet          no progress line and no summary\n"
+         "  -h, --help           print this help\n"
+         "  --version            print the version\n"
+         "\n"
+         "Exit status: 0 done; 1 FILE missing or unreadable, or the answer could not be\n"
+         "written; 2 bad usage (nothing is written).\n";
+}

@@ -1,0 +1,37 @@
+// The command line of tamsu-convert: its options, their parsing and the
+// texts of --help and of usage errors.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/Conversion.h"
+
+/// What the command line asks for.
+struct CliOptions {
+  std::filesystem::path file = "JWC_TEMP.TXT";  ///< the exchange file
+  std::filesystem::path output;                 ///< where the answer goes; empty: over `file`
+  std::filesystem::path svg;                    ///< the picture of the answer; empty: none
+  ConversionChoices choices;                    ///< divisions and kinds
+  bool info = false;                            ///< print what `file` holds, convert nothing
+  bool quiet = false;                           ///< no progress line, no summary
+};
+
+enum class ParseOutcome {
+  kRun,         ///< go ahead with `CliOptions`
+  kHelp,        ///< print HelpText() to stdout and succeed
+  kVersion,     ///< print the version and succeed
+  kUsageError,  ///< print the message and UsageLine() to stderr and fail with 2
+};
+
+/// Parses argv[1..argc-1]. Options may come before or after FILE; "--" ends
+/// them. A value may be attached ("-n5", "--divisions=5") or follow ("-n 5").
+/// On kUsageError `error` says what is wrong.
+ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options,
+                          std::string& error);
+
+/// "Usage: ..." and a pointer to --help, each line ending in a newline.
+const char* UsageLine();
+
+/// The full text of --help.
+const char* HelpText();

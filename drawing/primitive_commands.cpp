@@ -1,0 +1,196 @@
+// Primitive drawing commands: one exchange-file line per entity (three for a
+// dimension, a block for a polyline). They write no attributes and drop
+// degenerate input silently.
+#include <cmath>
+
+#include "drawing/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+/// Two points coincide when both differences are strictly below the tolerance.
+bool Coincide(double x1, double y1, double x2, double y2) {
+  return std::fabs(x2 - x1) < kTolerance && std::fabs(y2 - y1) < kTolerance;
+}
+
+bool NearZero(double v) { return std::fabs(v) <= kTolerance; }
+
+bool IsCircleSolidCode(int32_t cod) { return cod == 100 || cod == 5 || cod == 0 || cod == -1; }
+
+bool IsRingDegenerate(double r, double h, double ri) {
+  return r <= kTolerance || ri <= kTolerance || ri >= r - kTolerance || NearZero(h);
+}
+
+/// Text keywords by keyword code 1..9; every other code writes "ch".
+constexpr const char16_t* kTextKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
+                                             u"cp", u"ct", u"ck", u"cz", u"c2"};
+
+}  // namespace
+
+void TJGdata::S_Line(double x1, double y1, double x2, double y2) {
+  if (Coincide(x1, y1, x2, y2)) return;
+  BeginLine();
+  AppendNumbers({x1, y1, x2, y2});
+  EndLine();
+}
+
+void TJGdata::S_PLineStart() { SendMem(u"pl"); }
+
+void TJGdata::S_PLineEnd() { SendMem(u"#"); }
+
+void TJGdata::S_PLine() {
+  const int32_t n = t_PLineN();
+  if (n <= 0) return;
+  if (n == 1) {
+    const TJwwPLine& p = t_PLine[0];
+    S_Line(p.x1, p.y1, p.x2, p.y2);
+    return;
+  }
+  S_PLineStart();
+  for (const TJwwPLine& p : t_PLine) S_Line(p.x1, p.y1, p.x2, p.y2);
+  S_PLineEnd();
+}
+
+void TJGdata::S_PLineReset() { std::vector<TJwwPLine>().swap(t_PLine); }
+
+void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) {
+  t_PLine.push_back(TJwwPLine{px1, py1, px2, py2});
+}
+
+void TJGdata::S_Ten(double x, double y) {
+  BeginLine();
+  t_Mem.append(u"pt");
+  AppendNumbers({x, y});
+  EndLine();
+}
+
+void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
+  if (cod < -7 || cod > 11) cod = -3;
+  if (NearZero(bai)) bai = 1.0;
+  BeginLine();
+  t_Mem.append(u"pt");
+  AppendNumbers({x, y, bai, ang});
+  AppendInteger(cod);
+  EndLine();
+}
+
+void TJGdata::S_Circle(double x, double y, double r) {
+  if (r <= kTolerance) return;
+  BeginLine();
+  t_Mem.append(u"ci");
+  AppendNumbers({x, y, r});
+  EndLine();
+}
+
+void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
+  if (r <= kTolerance || NearZero(h)) return;
+  BeginLine();
+  t_Mem.append(u"ci");
+  AppendNumbers({x, y, r, sa, ea, h, ka});
+  EndLine();
+}
+
+void TJGdata::WriteTextLine(std::u16string_view keyword, double x1, double y1, double x2, double y2,
+                            std::u16string_view m) {
+  BeginLine();
+  t_Mem.append(keyword);
+  AppendNumbers({x1, y1, x2, y2});
+  // The text runs to the end of the line after one quote; it is not closed.
+  t_Mem.append(u" \"");
+  t_Mem.append(m);
+  EndLine();
+}
+
+void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
+                     std::u16string_view m) {
+  if (NearZero(x2) && NearZero(y2)) return;
+  if (IsBlankText(m)) return;
+  const char16_t* keyword = (no >= 1 && no <= 9) ? kTextKeywords[no] : kTextKeywords[0];
+  WriteTextLine(keyword, x1, y1, x2, y2, m);
+}
+
+void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
+                    double tx2, double ty2, std::u16string_view m) {
+  if (Coincide(lx1, ly1, lx2, ly2)) return;
+  if (NearZero(tx2) && NearZero(ty2)) return;
+  std::u16string length;
+  if (IsBlankText(m)) {
+    // An empty dimension text shows the line's length, rounded to 1e-10.
+    const double d = PointDistance(lx1, ly1, lx2, ly2);
+    length = FloatToText(std::trunc(d / kTolerance + 0.5) * kTolerance);
+    m = length;
+  }
+  SendMem(u"msg");
+  S_Line(lx1, ly1, lx2, ly2);
+  WriteTextLine(u"cs", tx1, ty1, tx2, ty2, m);
+}
+
+void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) {
+  if (Coincide(x1, y1, x2, y2)) return;
+  BeginLine();
+  t_Mem.append(u"sl");
+  AppendNumbers({x1, y1, x2, y2});
+  EndLine();
+}
+
+void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
+  BeginLine();
+  t_Mem.append(u"sl");
+  AppendNumbers({x1, y1, x2, y2, x3, y3});
+  EndLine();
+}
+
+void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                       double y4) {
+  // A quadrilateral with two corners in one place is a triangle, or nothing
+  // when the coinciding corners are opposite.
+  if (Coincide(x1, y1, x2, y2)) return S_Solid3(x1, y1, x3, y3, x4, y4);
+  if (Coincide(x3, y3, x1, y1)) return;
+  if (Coincide(x4, y4, x1, y1)) return S_Solid3(x1, y1, x2, y2, x3, y3);
+  if (Coincide(x3, y3, x2, y2)) return S_Solid3(x1, y1, x2, y2, x4, y4);
+  if (Coincide(x4, y4, x2, y2)) return;
+  if (Coincide(x4, y4, x3, y3)) return S_Solid3(x1, y1, x2, y2, x3, y3);
+  BeginLine();
+  t_Mem.append(u"sl");
+  AppendNumbers({x1, y1, x2, y2, x3, y3, x4, y4});
+  EndLine();
+}
+
+void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
+                       int32_t cod) {
+  if (r <= kTolerance || NearZero(h) || !IsCircleSolidCode(cod)) return;
+  BeginLine();
+  t_Mem.append(u"sc");
+  AppendNumbers({x, y, r, h, ka, sa, da});
+  AppendInteger(cod);
+  EndLine();
+}
+
+void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
+                       int32_t cod) {
+  if (r <= kTolerance || NearZero(h) || (cod != 100 && cod != 0)) return;
+  BeginLine();
+  t_Mem.append(u"se");
+  AppendNumbers({x, y, r, h, ka, sa, da});
+  AppendInteger(cod);
+  EndLine();
+}
+
+void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double sa, double da,
+                       double ri) {
+  if (IsRingDegenerate(r, h, ri)) return;
+  BeginLine();
+  t_Mem.append(u"so");
+  AppendNumbers({x, y, r, h, ka, sa, da, ri});
+  EndLine();
+}
+
+void TJGdata::S_SolidG(double x, double y, double r, double h, double ka, double sa, double da,
+                       double ri) {
+  if (IsRingDegenerate(r, h, ri)) return;
+  BeginLine();
+  t_Mem.append(u"sg");
+  AppendNumbers({x, y, r, h, ka, sa, da, ri});
+  EndLine();
+}

@@ -1,0 +1,386 @@
+// Platform services on Linux and other POSIX systems: the ANSI code page is
+// CP932 (through iconv), files are read and replaced with POSIX calls, the
+// program's path comes from /proc/self/exe, and the Escape key is whatever
+// the front end's probe says.
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr const char* kAnsiCharset = "CP932";
+constexpr const char* kUtf16Charset =
+    std::endian::native == std::endian::big ? "UTF-16BE" : "UTF-16LE";
+
+std::atomic<EscapeProbe> escapeProbe{nullptr};
+
+// Only touched by tests, from one thread.
+std::string& ReplaceFailureForTesting() {
+  static std::string reason;
+  return reason;
+}
+
+bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsCp932Trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// How many bytes one undecodable CP932 character at `p` spans: a lead byte
+// with a valid trail byte is one (unmapped) character, anything else one byte.
+size_t UndecodableLength(const unsigned char* p, size_t left) {
+  return (left >= 2 && IsCp932Lead(p[0]) && IsCp932Trail(p[1])) ? 2 : 1;
+}
+
+// One iconv conversion, opened on first use and closed with the object.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : to_(to), from_(from) {}
+  ~Converter() {
+    if (opened_ && cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // The descriptor, or (iconv_t)-1 when the system has no such conversion.
+  iconv_t Get() {
+    if (!opened_) {
+      cd_ = iconv_open(to_, from_);
+      opened_ = true;
+    }
+    return cd_;
+  }
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+ private:
+  const char* to_;
+  const char* from_;
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  bool opened_ = false;
+};
+
+bool Usable(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+
+std::string ErrnoText(int code) { return std::generic_category().message(code); }
+
+void SetError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+// A few hard-to-guess characters for temporary names; never throws.
+std::string RandomSuffix() {
+  static std::atomic<uint64_t> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+               (static_cast<uint64_t>(getpid()) << 20) ^
+               (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  // splitmix64 finaliser
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix(6, 'x');
+  for (char& c : suffix) {
+    c = kChars[x % 62];
+    x /= 62;
+  }
+  return suffix;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// Makes a finished rename durable; failure only costs durability, not data.
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+void AppendAnsiDecoded(std::string_view bytes, std::u16string& out) {
+  Converter converter(kUtf16Charset, kAnsiCharset);
+  const auto* const b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  // CP932 never yields more code units than bytes; `w` is the write index.
+  size_t w = out.size();
+  out.resize(w + n);
+  size_t i = 0;
+  while (i < n) {
+    // ASCII: widened directly, eight bytes at a time where possible.
+    char16_t* dst = out.data() + w;
+    const size_t asciiStart = i;
+    while (n - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, b + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      for (int k = 0; k < 8; ++k) dst[k] = b[i + k];
+      dst += 8;
+      i += 8;
+    }
+    while (i < n && b[i] < 0x80) *dst++ = b[i++];
+    w += i - asciiStart;
+    if (i == n) break;
+
+    // A run of non-ASCII characters. A trail byte may lie below 0x80 ("ソ" is
+    // 83 5C), so a lead byte takes the next byte into the run whatever it is.
+    size_t runEnd = i;
+    while (runEnd < n && b[runEnd] >= 0x80) runEnd += IsCp932Lead(b[runEnd]) ? 2 : 1;
+    if (runEnd > n) runEnd = n;
+
+    iconv_t cd = converter.Get();
+    char* in = const_cast<char*>(bytes.data()) + i;
+    size_t inLeft = runEnd - i;
+    while (inLeft > 0) {
+      if (Usable(cd)) {
+        char* outBytes = reinterpret_cast<char*>(out.data() + w);
+        size_t outLeft = (out.size() - w) * sizeof(char16_t);
+        const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
+        w = static_cast<size_t>(reinterpret_cast<char16_t*>(outBytes) - out.data());
+        if (result != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+          out.resize(out.size() + inLeft + 8);
+          continue;
+        }
+        converter.Reset();
+      }
+      // EILSEQ, EINVAL (a lead byte at the very end) or no converter at all:
+      // one character is undecodable.
+      if (w == out.size()) out.resize(out.size() + inLeft + 8);
+      out[w++] = kReplacement;
+      const size_t skip = UndecodableLength(reinterpret_cast<unsigned char*>(in), inLeft);
+      in += skip;
+      inLeft -= skip;
+    }
+    i = runEnd;
+  }
+  out.resize(w);
+}
+
+void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
+  Converter converter(kAnsiCharset, kUtf16Charset);
+  const size_t n = text.size();
+  // ASCII, most of any answer, takes one byte per code unit; a non-ASCII run
+  // makes room for two. `w` is the write index.
+  size_t w = out.size();
+  out.resize(w + n);
+  size_t i = 0;
+  while (i < n) {
+    // ASCII: narrowed directly, four units at a time where possible.
+    while (n - i >= 4) {
+      uint64_t units;
+      std::memcpy(&units, text.data() + i, 8);
+      if ((units & 0xFF80FF80FF80FF80ull) != 0) break;
+      for (int k = 0; k < 4; ++k) out[w + k] = static_cast<char>(text[i + k]);
+      w += 4;
+      i += 4;
+    }
+    while (i < n && text[i] < 0x80) out[w++] = static_cast<char>(text[i++]);
+    if (i == n) break;
+
+    size_t runEnd = i;
+    while (runEnd < n && text[runEnd] >= 0x80) ++runEnd;
+    // Room for two bytes per unit of the run and one per unit after it.
+    if (const size_t need = w + (runEnd - i) * 2 + (n - runEnd); need > out.size()) {
+      out.resize(std::max(need, out.size() + out.size() / 2));
+    }
+
+    iconv_t cd = converter.Get();
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data() + i));
+    size_t inLeft = (runEnd - i) * sizeof(char16_t);
+    while (inLeft > 0) {
+      if (Usable(cd)) {
+        char* outBytes = out.data() + w;
+        size_t outLeft = out.size() - w;
+        const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
+        w = static_cast<size_t>(outBytes - out.data());
+        if (result != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+          out.resize(out.size() + inLeft * 2 + 8);
+          continue;
+        }
+        converter.Reset();
+      }
+      // The character cannot be represented (or is an unpaired surrogate).
+      char16_t unit;
+      std::memcpy(&unit, in, sizeof unit);
+      size_t skip = sizeof(char16_t);
+      if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 2 * sizeof(char16_t)) {
+        char16_t next;
+        std::memcpy(&next, in + sizeof(char16_t), sizeof next);
+        if (next >= 0xDC00 && next <= 0xDFFF) skip *= 2;
+      }
+      out[w++] = '?';
+      in += skip;
+      inLeft -= skip;
+    }
+    i = runEnd;
+  }
+  out.resize(w);
+}
+
+std::string AnsiCodePageName() { return "cp932"; }
+
+bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::string* error) {
+  out.text.clear();
+  out.lines.clear();
+  out.encoding = TextEncoding::Ansi;
+
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
+    return false;
+  }
+  struct stat info {};
+  size_t expected = 64 * 1024;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
+    expected = static_cast<size_t>(info.st_size) + 1;  // +1 sees the end without regrowing
+  }
+  std::string bytes(expected, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = read(fd, bytes.data() + used, bytes.size() - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      close(fd);
+      SetError(error, "cannot read " + path.string() + ": " + ErrnoText(code));
+      return false;
+    }
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+  }
+  close(fd);
+  bytes.resize(used);
+  DecodeTextBytes(bytes, out);
+  return true;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::string* error) {
+  if (!ReplaceFailureForTesting().empty()) {
+    SetError(error, ReplaceFailureForTesting());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::path target = path;
+  // Write through a symbolic link rather than replace the link itself.
+  if (std::filesystem::is_symlink(path, ec)) {
+    std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    if (!ec) target = std::move(resolved);
+  }
+  if (!target.has_filename()) {
+    SetError(error, "not a file name: " + path.string());
+    return false;
+  }
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+
+  // Created with O_EXCL under a fresh name, so nothing else is ever opened.
+  std::string hiddenName(1, '.');
+  hiddenName += target.filename().string();
+  hiddenName += ".tamsu-";
+  const std::string tempPrefix = (folder / hiddenName).string();
+  std::string tempName;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tempName = tempPrefix + RandomSuffix();
+    fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    SetError(error,
+             "cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno));
+    return false;
+  }
+
+  // The answer keeps the owner and permissions of the file it replaces.
+  struct stat old {};
+  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only root may give a file away; the file stays ours.
+    }
+    fchmod(fd, old.st_mode & 07777);
+  }
+
+  std::string failure;
+  if (!WriteAll(fd, bytes)) {
+    failure = "cannot write " + tempName + ": " + ErrnoText(errno);
+  } else if (fsync(fd) != 0) {
+    failure = "cannot flush " + tempName + ": " + ErrnoText(errno);
+  }
+  if (close(fd) != 0 && failure.empty()) {
+    failure = "cannot write " + tempName + ": " + ErrnoText(errno);
+  }
+  if (failure.empty() && rename(tempName.c_str(), target.c_str()) != 0) {
+    failure = "cannot replace " + target.string() + ": " + ErrnoText(errno);
+  }
+  if (!failure.empty()) {
+    unlink(tempName.c_str());
+    SetError(error, std::move(failure));
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+void SetReplaceFileFailureForTesting(std::string reason) {
+  ReplaceFailureForTesting() = std::move(reason);
+}
+
+bool FileExistsSafe(const std::filesystem::path& name) {
+  if (name.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(name, ec);
+}
+
+bool DeleteFileSafe(const std::filesystem::path& name) {
+  if (name.empty()) return false;
+  return unlink(name.c_str()) == 0;
+}
+
+std::filesystem::path ProgramPath() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return self;
+}
+
+std::filesystem::path PathFromText(std::u16string_view text) {
+  return std::filesystem::path(Utf8FromText(text));
+}
+
+std::u16string TextFromPath(const std::filesystem::path& path) {
+  return TextFromUtf8(path.native());
+}
+
+bool EscapePressed() {
+  const EscapeProbe probe = escapeProbe.load(std::memory_order_relaxed);
+  return probe != nullptr && probe();
+}
+
+void SetEscapeProbe(EscapeProbe probe) { escapeProbe.store(probe, std::memory_order_relaxed); }

@@ -1,0 +1,341 @@
+// Platform services on Windows: the ANSI code page is the active code page
+// (MultiByteToWideChar / WideCharToMultiByte), files are read and replaced
+// with the wide-character file API, and the Escape key is read from the
+// keyboard state unless a front end installs its own probe.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool KeyboardEscape() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
+
+std::atomic<EscapeProbe> escapeProbe{&KeyboardEscape};
+
+// Only touched by tests, from one thread.
+std::string& ReplaceFailureForTesting() {
+  static std::string reason;
+  return reason;
+}
+
+void SetError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+// The system's message for a Win32 error code, in UTF-8.
+std::string SystemMessage(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::u16string text;
+  if (length > 0 && buffer != nullptr) {
+    text.assign(reinterpret_cast<const char16_t*>(buffer), length);
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
+      text.pop_back();
+  }
+  if (buffer != nullptr) LocalFree(buffer);
+  if (text.empty()) return "error " + std::to_string(code);
+  return Utf8FromText(text);
+}
+
+std::string PathUtf8(const std::filesystem::path& path) { return Utf8FromText(TextFromPath(path)); }
+
+// Byte classes of the active code page: which bytes start a two-byte character.
+struct LeadBytes {
+  bool lead[256] = {};
+  LeadBytes() {
+    for (int b = 0x80; b < 256; ++b) lead[b] = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(b));
+  }
+};
+
+const LeadBytes& AnsiLeadBytes() {
+  static const LeadBytes table;
+  return table;
+}
+
+// Decodes one run of non-ASCII characters; on undecodable input it goes
+// character by character and writes U+FFFD for each one that fails. A lead
+// byte followed by a byte below 0x40 (never a trail byte) fails alone.
+void DecodeRun(const char* run, int length, const LeadBytes& leads, std::u16string& out,
+               size_t& w) {
+  auto* dst = reinterpret_cast<wchar_t*>(out.data() + w);
+  int made = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, run, length, dst,
+                                 static_cast<int>(out.size() - w));
+  if (made > 0) {
+    w += static_cast<size_t>(made);
+    return;
+  }
+  int i = 0;
+  while (i < length) {
+    const auto b = static_cast<unsigned char>(run[i]);
+    int size = 1;
+    if (leads.lead[b] && i + 1 < length && static_cast<unsigned char>(run[i + 1]) >= 0x40) size = 2;
+    wchar_t pair[2];
+    made = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, run + i, size, pair, 2);
+    if (made > 0) {
+      for (int k = 0; k < made; ++k) out[w++] = static_cast<char16_t>(pair[k]);
+    } else {
+      out[w++] = kReplacement;
+    }
+    i += size;
+  }
+}
+
+// A name for the temporary file beside `target`.
+std::wstring TemporaryName(const std::filesystem::path& target, unsigned attempt) {
+  static std::atomic<uint64_t> counter{0};
+  uint64_t x = GetTickCount64() ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
+               ((counter.fetch_add(1) + attempt) * 0x9E3779B97F4A7C15ull);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  static constexpr wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring suffix(6, L'x');
+  for (wchar_t& c : suffix) {
+    c = kChars[x % 36];
+    x /= 36;
+  }
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = L".";
+  return (folder / (L"." + target.filename().wstring() + L".tamsu-" + suffix)).wstring();
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendAnsiDecoded(std::string_view bytes, std::u16string& out) {
+  if (GetACP() == CP_UTF8) {
+    out += TextFromUtf8(bytes);
+    return;
+  }
+  const LeadBytes& leads = AnsiLeadBytes();
+  const auto* const b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  // A double-byte code page never yields more code units than bytes.
+  size_t w = out.size();
+  out.resize(w + n);
+  size_t i = 0;
+  while (i < n) {
+    while (i < n && b[i] < 0x80) out[w++] = b[i++];
+    if (i == n) break;
+    size_t runEnd = i;
+    while (runEnd < n && b[runEnd] >= 0x80) runEnd += leads.lead[b[runEnd]] ? 2 : 1;
+    if (runEnd > n) runEnd = n;
+    // Runs are split well below INT_MAX bytes for the API.
+    while (i < runEnd) {
+      size_t piece = std::min<size_t>(runEnd - i, 1u << 28);
+      if (i + piece < runEnd) {
+        // Do not cut a two-byte character in half.
+        size_t k = i;
+        while (k + (leads.lead[b[k]] ? 2 : 1) <= i + piece) k += leads.lead[b[k]] ? 2 : 1;
+        piece = k - i;
+      }
+      DecodeRun(bytes.data() + i, static_cast<int>(piece), leads, out, w);
+      i += piece;
+    }
+  }
+  out.resize(w);
+}
+
+void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
+  const UINT codePage = GetACP();
+  if (codePage == CP_UTF8) {
+    out += Utf8FromText(text);
+    return;
+  }
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    while (i < n && text[i] < 0x80) out.push_back(static_cast<char>(text[i++]));
+    if (i == n) break;
+    size_t runEnd = i;
+    while (runEnd < n && text[runEnd] >= 0x80) ++runEnd;
+    while (i < runEnd) {
+      size_t piece = std::min<size_t>(runEnd - i, 1u << 26);
+      // Keep a surrogate pair together.
+      if (i + piece < runEnd && text[i + piece - 1] >= 0xD800 && text[i + piece - 1] <= 0xDBFF)
+        --piece;
+      const auto* src = reinterpret_cast<const wchar_t*>(text.data() + i);
+      const int srcLength = static_cast<int>(piece);
+      const int needed = WideCharToMultiByte(CP_ACP, 0, src, srcLength, nullptr, 0, "?", nullptr);
+      if (needed > 0) {
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(needed));
+        WideCharToMultiByte(CP_ACP, 0, src, srcLength, out.data() + at, needed, "?", nullptr);
+      } else {
+        out.append(piece, '?');
+      }
+      i += piece;
+    }
+  }
+}
+
+std::string AnsiCodePageName() { return "cp" + std::to_string(GetACP()); }
+
+bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::string* error) {
+  out.text.clear();
+  out.lines.clear();
+  out.encoding = TextEncoding::Ansi;
+
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetError(error, "cannot open " + PathUtf8(path) + ": " + SystemMessage(GetLastError()));
+    return false;
+  }
+  LARGE_INTEGER size{};
+  size_t expected = 64 * 1024;
+  if (GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
+    expected = static_cast<size_t>(size.QuadPart) + 1;
+  }
+  std::string bytes(expected, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - used, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data() + used, chunk, &got, nullptr)) {
+      const DWORD code = GetLastError();
+      CloseHandle(file);
+      SetError(error, "cannot read " + PathUtf8(path) + ": " + SystemMessage(code));
+      return false;
+    }
+    if (got == 0) break;
+    used += got;
+  }
+  CloseHandle(file);
+  bytes.resize(used);
+  DecodeTextBytes(bytes, out);
+  return true;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::string* error) {
+  if (!ReplaceFailureForTesting().empty()) {
+    SetError(error, ReplaceFailureForTesting());
+    return false;
+  }
+  if (!path.has_filename()) {
+    SetError(error, "not a file name: " + PathUtf8(path));
+    return false;
+  }
+  std::wstring tempName;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD code = 0;
+  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    tempName = TemporaryName(path, attempt);
+    file = CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      code = GetLastError();
+      if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+    }
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = L".";
+    SetError(error,
+             "cannot create a temporary file in " + PathUtf8(folder) + ": " + SystemMessage(code));
+    return false;
+  }
+
+  std::string failure;
+  const std::string tempUtf8 = PathUtf8(tempName);
+  if (!WriteAll(file, bytes)) {
+    failure = "cannot write " + tempUtf8 + ": " + SystemMessage(GetLastError());
+  } else if (!FlushFileBuffers(file)) {
+    failure = "cannot flush " + tempUtf8 + ": " + SystemMessage(GetLastError());
+  }
+  CloseHandle(file);
+  if (failure.empty()) {
+    // A virus scanner or indexer may hold the old file for a moment.
+    bool moved = false;
+    for (int attempt = 0; attempt < 10 && !moved; ++attempt) {
+      moved = MoveFileExW(tempName.c_str(), path.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      if (!moved) {
+        code = GetLastError();
+        if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) break;
+        Sleep(50);
+      }
+    }
+    if (!moved) failure = "cannot replace " + PathUtf8(path) + ": " + SystemMessage(code);
+  }
+  if (!failure.empty()) {
+    DeleteFileW(tempName.c_str());
+    SetError(error, std::move(failure));
+    return false;
+  }
+  return true;
+}
+
+void SetReplaceFileFailureForTesting(std::string reason) {
+  ReplaceFailureForTesting() = std::move(reason);
+}
+
+bool FileExistsSafe(const std::filesystem::path& name) {
+  if (name.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(name, ec);
+}
+
+bool DeleteFileSafe(const std::filesystem::path& name) {
+  if (name.empty()) return false;
+  return DeleteFileW(name.c_str()) != 0;
+}
+
+std::filesystem::path ProgramPath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return std::filesystem::path(buffer);
+    }
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::filesystem::path PathFromText(std::u16string_view text) {
+  return std::filesystem::path(std::wstring(text.begin(), text.end()));
+}
+
+std::u16string TextFromPath(const std::filesystem::path& path) {
+  const std::wstring& native = path.native();
+  return std::u16string(native.begin(), native.end());
+}
+
+bool EscapePressed() {
+  const EscapeProbe probe = escapeProbe.load(std::memory_order_relaxed);
+  return probe != nullptr && probe();
+}
+
+void SetEscapeProbe(EscapeProbe probe) { escapeProbe.store(probe, std::memory_order_relaxed); }

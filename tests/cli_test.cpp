@@ -1,0 +1,492 @@
+// Tests of tamsu-convert, run as a program: exit codes, messages, what it
+// writes and what it leaves alone, --info, --svg, and its files when it is
+// killed or interrupted half-way.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program sits in the build tree beside the test binary: build/cli and
+// build/tests. TAMSU_CONVERT overrides it.
+fs::path ToolPath() {
+  if (const char* env = std::getenv("TAMSU_CONVERT")) return env;
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "tamsu-convert";
+}
+
+const fs::path kGolden = fs::path(TAMSU_SOURCE_DIR) / "tests" / "data" / "golden";
+const fs::path kFixtures = TAMSU_FIXTURES_DIR;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tamsu-cli-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  // The names in the folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+struct Outcome {
+  int exitCode = -1;  ///< -1 when ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Starts the program in `cwd` with stdout and stderr going to files in
+// `logs`; returns its process id.
+pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& logs) {
+  const std::string tool = ToolPath().string();
+  const std::string outPath = (logs / "stdout").string(), errPath = (logs / "stderr").string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(tool.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(120);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  return pid;
+}
+
+Outcome Finish(pid_t pid, const fs::path& logs) {
+  Outcome run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.out = ReadBytes(logs / "stdout");
+  run.err = ReadBytes(logs / "stderr");
+  return run;
+}
+
+Outcome RunTool(const std::vector<std::string>& args, const fs::path& cwd) {
+  TempDir logs;
+  return Finish(Start(args, cwd, logs.path()), logs.path());
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+int CountLinesStarting(const std::string& text, const std::string& start) {
+  int n = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (text.compare(pos, start.size(), start) == 0) ++n;
+    pos = text.find('\n', pos);
+    if (pos == std::string::npos) break;
+    ++pos;
+  }
+  return n;
+}
+
+// "sl" lines with three corners (6 numbers) and with four (8 numbers).
+std::pair<int, int> SolidLines(const std::string& answer) {
+  int triangles = 0, quadrilaterals = 0;
+  size_t pos = 0;
+  while (pos < answer.size()) {
+    const size_t end = answer.find("\r\n", pos);
+    const std::string line = answer.substr(pos, end - pos);
+    if (line.rfind("sl ", 0) == 0) {
+      const long blanks = std::count(line.begin(), line.end(), ' ');
+      triangles += blanks == 6;
+      quadrilaterals += blanks == 8;
+    }
+    if (end == std::string::npos) break;
+    pos = end + 2;
+  }
+  return {triangles, quadrilaterals};
+}
+
+TEST(Cli, ProgramIsBuilt) {
+  ASSERT_TRUE(fs::exists(ToolPath())) << ToolPath() << " is missing: build tamsu-convert first";
+}
+
+TEST(Cli, GoldenAnswersReplaceTheFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* summary;
+  };
+  const Case kCases[] = {
+      {"full-circle-and-ring", {"-n", "3"}, "3 triangle solids, 3 quadrilateral solids"},
+      {"segment-utf8", {"-n", "4", "-k", "segment,ring"}, "4 triangle solids"},
+      {"nothing-chosen", {"--kinds=full"}, "0 triangle solids, 0 quadrilateral solids"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::copy_file(kGolden / (std::string(c.name) + ".in.txt"), dir / "drawing.txt");
+    std::vector<std::string> args = c.args;
+    args.push_back("drawing.txt");
+    const Outcome run = RunTool(args, dir.path());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("", run.err) << "no progress line when stderr is no terminal";
+    EXPECT_TRUE(Contains(run.out, c.summary)) << run.out;
+    EXPECT_EQ(ReadBytes(kGolden / (std::string(c.name) + ".out.txt")),
+              ReadBytes(dir / "drawing.txt"));
+    EXPECT_EQ(std::vector<std::string>{"drawing.txt"}, dir.Names()) << "no file left behind";
+  }
+}
+
+TEST(Cli, DefaultFileIsJwcTempInTheCurrentFolder) {
+  TempDir dir;
+  fs::copy_file(kGolden / "full-circle-and-ring.in.txt", dir / "JWC_TEMP.TXT");
+  const Outcome run = RunTool({"-n", "3", "-q"}, dir.path());
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ("", run.out) << "--quiet prints no summary";
+  EXPECT_EQ(ReadBytes(kGolden / "full-circle-and-ring.out.txt"), ReadBytes(dir / "JWC_TEMP.TXT"));
+}
+
+TEST(Cli, SpellingsOfOptionsAgree) {
+  struct Case {
+    std::vector<std::string> args;
+    int triangles, quadrilaterals;
+  };
+  // The input holds one full circle solid and one "so" ring solid.
+  const Case kCases[] = {
+      {{"-n", "5", "FILE"}, 5, 5},
+      {{"-n5", "FILE"}, 5, 5},
+      {{"--divisions=5", "FILE"}, 5, 5},
+      {{"FILE", "--divisions", "5"}, 5, 5},
+      {{"FILE"}, 24, 24},
+      {{"-n", "999", "-k", "full", "FILE"}, 999, 0},
+      {{"-kring", "-n", "3", "FILE"}, 0, 3},
+      {{"--kinds=sector,segment,outside", "FILE"}, 0, 0},
+      {{"--kinds", "full,full,ring", "-n", "3", "--", "FILE"}, 3, 3},
+  };
+  for (const Case& c : kCases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    TempDir dir;
+    fs::copy_file(kGolden / "full-circle-and-ring.in.txt", dir / "FILE");
+    const Outcome run = RunTool(c.args, dir.path());
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::string answer = ReadBytes(dir / "FILE");
+    EXPECT_EQ(0u, answer.rfind("hd\r\n", 0));
+    EXPECT_EQ(std::make_pair(c.triangles, c.quadrilaterals), SolidLines(answer));
+    // What is not converted is written back.
+    EXPECT_EQ(c.triangles == 0 ? 1 : 0, CountLinesStarting(answer, "sc "));
+    EXPECT_EQ(c.quadrilaterals == 0 ? 1 : 0, CountLinesStarting(answer, "so "));
+  }
+}
+
+TEST(Cli, UsageErrorsWriteNothing) {
+  const std::vector<std::vector<std::string>> kCases = {
+      {"-n", "2", "FILE"},
+      {"-n", "1000", "FILE"},
+      {"-n", "abc", "FILE"},
+      {"-n", "5x", "FILE"},
+      {"-n", "+5", "FILE"},
+      {"-n", " 5", "FILE"},
+      {"--divisions=", "FILE"},
+      {"FILE", "-n"},
+      {"-k", "", "FILE"},
+      {"-k", "circle", "FILE"},
+      {"-k", "full,,ring", "FILE"},
+      {"-k", "full,", "FILE"},
+      {"--kinds=FULL", "FILE"},
+      {"FILE", "--kinds"},
+      {"--bogus", "FILE"},
+      {"-x", "FILE"},
+      {"-", "FILE"},
+      {"FILE", "OTHER"},
+      {"FILE", "-o"},
+      {"FILE", "--svg"},
+      {"FILE", "--output="},
+      {"--info", "-o", "out.txt", "FILE"},
+  };
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  for (const std::vector<std::string>& args : kCases) {
+    std::string joined;
+    for (const std::string& a : args) joined += "[" + a + "] ";
+    SCOPED_TRACE(joined);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    WriteBytes(dir / "OTHER", input);
+    const Outcome run = RunTool(args, dir.path());
+    EXPECT_EQ(2, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "tamsu-convert: ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Usage: tamsu-convert [options] [FILE]")) << run.err;
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+    EXPECT_EQ((std::vector<std::string>{"FILE", "OTHER"}), dir.Names());
+  }
+}
+
+TEST(Cli, HelpAndVersion) {
+  TempDir dir;
+  for (const char* help : {"--help", "-h"}) {
+    const Outcome run = RunTool({help}, dir.path());
+    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ(0u, run.out.find("Usage: tamsu-convert [options] [FILE]\n"));
+    for (const char* option : {"--divisions", "--kinds", "--output", "--info", "--svg", "--quiet",
+                               "--version", "3..999"}) {
+      EXPECT_TRUE(Contains(run.out, option)) << option;
+    }
+    EXPECT_EQ("", run.err);
+  }
+  const Outcome version = RunTool({"--version"}, dir.path());
+  EXPECT_EQ(0, version.exitCode);
+  EXPECT_EQ(0u, version.out.find("tamsu-convert "));
+  ASSERT_GT(version.out.size(), 15u);
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(version.out[14]))) << version.out;
+  EXPECT_EQ('\n', version.out.back());
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(Cli, OutputOptionLeavesTheFileAlone) {
+  TempDir dir;
+  const std::string input = ReadBytes(kGolden / "segment-utf8.in.txt");
+  WriteBytes(dir / "JWC_TEMP.TXT", input);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-n", "4", "-k", "segment,ring", "-o", "answer.txt"},
+        std::vector<std::string>{"-n4", "-ksegment,ring", "--output=answer.txt"}}) {
+    fs::remove(dir / "answer.txt");
+    const Outcome run = RunTool(args, dir.path());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(input, ReadBytes(dir / "JWC_TEMP.TXT"));
+    EXPECT_EQ(ReadBytes(kGolden / "segment-utf8.out.txt"), ReadBytes(dir / "answer.txt"));
+    EXPECT_TRUE(Contains(run.out, "answer.txt")) << run.out;
+  }
+}
+
+TEST(Cli, FailuresExitOneNamingTheFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* named;  // the file the message must name
+  };
+  const Case kCases[] = {
+      {"no JWC_TEMP.TXT here", {}, "JWC_TEMP.TXT"},
+      {"missing FILE", {"absent.txt"}, "absent.txt"},
+      {"FILE is a folder", {"folder"}, "folder"},
+      {"--info of a missing FILE", {"--info", "absent.txt"}, "absent.txt"},
+      {"answer to a missing folder", {"-o", "no/such/answer.txt", "FILE"}, "no/such/answer.txt"},
+      {"picture to a missing folder",
+       {"--svg", "no/such/picture.svg", "FILE"},
+       "no/such/picture.svg"},
+  };
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    fs::create_directory(dir / "folder");
+    const Outcome run = RunTool(c.args, dir.path());
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, c.named)) << run.err;
+    EXPECT_EQ(0u, run.err.find("tamsu-convert: ")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Usage:")) << "not a usage error";
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+    EXPECT_EQ((std::vector<std::string>{"FILE", "folder"}), dir.Names());
+  }
+}
+
+TEST(Cli, InfoCountsWhatTheFileHolds) {
+  struct Case {
+    fs::path file;
+    const char* expected;
+  };
+  // Counted from the files with awk, by the reader's rules (the kind of a
+  // line is decided by its keyword and its number of fields).
+  const Case kCases[] = {
+      {kFixtures / "floor-plan.txt",
+       "encoding: cp932\nentities: 938\nlines: 780\ncircles: 8\narcs: 11\ntexts: 78\n"
+       "points: 61\nmarks: 0\ndimensions: 0\nblocks: 0\ntwo-point-solids: 0\n"
+       "triangle-solids: 0\nquadrilateral-solids: 0\ncircle-solids: 0\nse-solids: 0\n"
+       "so-ring-solids: 0\nsg-ring-solids: 0\n"},
+      {kFixtures / "jw10-one-line.txt",
+       "encoding: cp932\nentities: 1\nlines: 1\ncircles: 0\narcs: 0\ntexts: 0\n"
+       "points: 0\nmarks: 0\ndimensions: 0\nblocks: 0\ntwo-point-solids: 0\n"
+       "triangle-solids: 0\nquadrilateral-solids: 0\ncircle-solids: 0\nse-solids: 0\n"
+       "so-ring-solids: 0\nsg-ring-solids: 0\n"},
+      {kFixtures / "header-points.txt",
+       "encoding: cp932\nentities: 0\nlines: 0\ncircles: 0\narcs: 0\ntexts: 0\n"
+       "points: 0\nmarks: 0\ndimensions: 0\nblocks: 0\ntwo-point-solids: 0\n"
+       "triangle-solids: 0\nquadrilateral-solids: 0\ncircle-solids: 0\nse-solids: 0\n"
+       "so-ring-solids: 0\nsg-ring-solids: 0\n"},
+      {kFixtures / "damaged-resaved-as-utf8.txt",
+       "encoding: cp932\nentities: 0\nlines: 0\ncircles: 0\narcs: 0\ntexts: 0\n"
+       "points: 0\nmarks: 0\ndimensions: 0\nblocks: 0\ntwo-point-solids: 0\n"
+       "triangle-solids: 0\nquadrilateral-solids: 0\ncircle-solids: 0\nse-solids: 0\n"
+       "so-ring-solids: 0\nsg-ring-solids: 0\n"},
+      {kGolden / "segment-utf8.in.txt",
+       "encoding: utf-8\nentities: 5\nlines: 1\ncircles: 0\narcs: 0\ntexts: 1\n"
+       "points: 0\nmarks: 0\ndimensions: 0\nblocks: 0\ntwo-point-solids: 0\n"
+       "triangle-solids: 0\nquadrilateral-solids: 0\ncircle-solids: 2\nse-solids: 0\n"
+       "so-ring-solids: 0\nsg-ring-solids: 1\n"},
+      {kGolden / "nothing-chosen.in.txt",
+       "encoding: cp932\nentities: 10\nlines: 2\ncircles: 1\narcs: 1\ntexts: 0\n"
+       "points: 1\nmarks: 0\ndimensions: 1\nblocks: 1\ntwo-point-solids: 1\n"
+       "triangle-solids: 0\nquadrilateral-solids: 0\ncircle-solids: 1\nse-solids: 1\n"
+       "so-ring-solids: 0\nsg-ring-solids: 0\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file.string());
+    TempDir dir;
+    fs::copy_file(c.file, dir / "FILE");
+    const std::string before = ReadBytes(dir / "FILE");
+    const Outcome run = RunTool({"--info", "FILE"}, dir.path());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(0u, run.out.find(c.expected)) << run.out;
+    EXPECT_EQ(before, ReadBytes(dir / "FILE"));
+    EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+  }
+}
+
+TEST(Cli, InfoNamesUtf16) {
+  TempDir dir;
+  // "sc 0 0 1 1 0 0 3 100" and a line, UTF-16 little-endian with its mark.
+  std::string bytes = "\xFF\xFE";
+  for (char c : std::string("sc 0 0 1 1 0 0 3 100\r\n 0 0 1 1\r\n")) {
+    bytes += c;
+    bytes += '\0';
+  }
+  WriteBytes(dir / "FILE", bytes);
+  const Outcome run = RunTool({"--info", "FILE"}, dir.path());
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ(0u, run.out.find("encoding: utf-16\nentities: 2\nlines: 1\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "\ncircle-solids: 1\n")) << run.out;
+}
+
+TEST(Cli, SvgDrawsTheAnswer) {
+  TempDir dir;
+  fs::copy_file(kGolden / "full-circle-and-ring.in.txt", dir / "FILE");
+  const Outcome run = RunTool({"-n", "3", "--svg", "picture.svg", "FILE"}, dir.path());
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ(ReadBytes(kGolden / "full-circle-and-ring.out.txt"), ReadBytes(dir / "FILE"));
+  const std::string svg = ReadBytes(dir / "picture.svg");
+  EXPECT_EQ(0u, svg.find("<?xml"));
+  EXPECT_TRUE(Contains(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\""));
+  EXPECT_TRUE(Contains(svg, "</svg>"));
+  // Three red triangles, three green quadrilaterals, one line of pen 3.
+  EXPECT_EQ(3, CountLinesStarting(svg, "<path fill=\"#ff0000\""));
+  EXPECT_EQ(3, CountLinesStarting(svg, "<path fill=\"#00ff00\""));
+  EXPECT_EQ(1,
+            CountLinesStarting(svg, "<path stroke=\"#00c000\" fill=\"none\" stroke-width=\"1\""));
+
+  // With --info the picture shows the file as it is: the circle solid itself.
+  fs::copy_file(kGolden / "full-circle-and-ring.in.txt", dir / "input.txt");
+  const Outcome info = RunTool({"--info", "--svg", "input.svg", "input.txt"}, dir.path());
+  ASSERT_EQ(0, info.exitCode) << info.err;
+  EXPECT_EQ(1, CountLinesStarting(ReadBytes(dir / "input.svg"), "<path fill=\"#ff0000\""));
+}
+
+// ---------------------------------------------------------------------------
+// Stopped half-way: the file is the input or the whole answer, never a part.
+
+// Many circle solids: a run takes a noticeable fraction of a second.
+std::string BigInput() {
+  std::string s = "hq\r\nlg0\r\nly0\r\nlc2\r\nlt1\r\n#\r\n";
+  char line[120];
+  for (int i = 0; i < 600; ++i) {
+    std::snprintf(line, sizeof line, "sc %d %d %d 1 0 0 6.28318530717959 100\r\n %d 0 %d 10\r\n",
+                  i % 97 * 37, i, 10 + i % 300, i, i + 1);
+    s += line;
+  }
+  return s;
+}
+
+void StopAtRandomMoments(int signal, int rounds, bool noTemporaryFiles) {
+  TempDir dir;
+  const std::string input = BigInput();
+  WriteBytes(dir / "FILE", input);
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome full = RunTool({"-n", "20", "-o", "answer.txt", "FILE"}, dir.path());
+  const auto duration = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(0, full.exitCode) << full.err;
+  const std::string answer = ReadBytes(dir / "answer.txt");
+  ASSERT_GT(answer.size(), input.size());
+  fs::remove(dir / "answer.txt");
+
+  std::mt19937 random(12345);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+  int old = 0, complete = 0;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    WriteBytes(dir / "FILE", input);
+    TempDir logs;
+    const pid_t pid = Start({"-q", "-n", "20", "FILE"}, dir.path(), logs.path());
+    // One stop in each slice of the run's time, and a few after it.
+    const double slice = (round + std::uniform_real_distribution<double>(0, 1)(random)) / rounds;
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<int64_t>(slice * span * 1.2)));
+    kill(pid, signal);
+    const Outcome run = Finish(pid, logs.path());
+    const std::string now = ReadBytes(dir / "FILE");
+    ASSERT_TRUE(now == input || now == answer)
+        << "a file of " << now.size() << " bytes is neither the input nor the answer";
+    (now == input ? old : complete) += 1;
+    if (run.signal == 0) {
+      EXPECT_EQ(0, run.exitCode) << run.err;
+    }
+    if (noTemporaryFiles) {
+      EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+    }
+    // A process killed outright may leave its temporary file; clear it.
+    for (const std::string& name : dir.Names()) {
+      if (name != "FILE") fs::remove(dir / name);
+    }
+  }
+  std::printf("[          ] run of %lld us: %d stops left the input, %d the whole answer\n",
+              static_cast<long long>(span), old, complete);
+}
+
+TEST(Cli, KilledAnywhereLeavesInputOrWholeAnswer) { StopAtRandomMoments(SIGKILL, 20, false); }
+
+TEST(Cli, InterruptedAnywhereLeavesNoTemporaryFile) {
+  StopAtRandomMoments(SIGINT, 12, true);
+  StopAtRandomMoments(SIGTERM, 6, true);
+}
+
+}  // namespace

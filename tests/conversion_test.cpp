@@ -1,0 +1,779 @@
+// Tests of ConvertSolids: the fans and bands it builds, what it withdraws,
+// the answer it leaves in the buffer, and that the answer reads back as the
+// model that was written.
+#include "app/Conversion.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drawing/JwwGaibu.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kPi = std::numbers::pi;
+
+// A model as the dialog has it before the conversion: lines read, writer reset.
+std::unique_ptr<TJGdata> Model(std::initializer_list<std::u16string_view> lines = {}) {
+  auto jg = std::make_unique<TJGdata>();
+  jg->EscapePoll = [] { return false; };
+  for (std::u16string_view line : lines) jg->ReadTempLine(line);
+  jg->S_Init();
+  return jg;
+}
+
+ConversionChoices Choices(int32_t sep, bool ch1 = true, bool ch2 = true, bool ch3 = true,
+                          bool ch4 = true, bool ch5 = true) {
+  ConversionChoices c;
+  c.sep = sep;
+  c.ch1 = ch1;
+  c.ch2 = ch2;
+  c.ch3 = ch3;
+  c.ch4 = ch4;
+  c.ch5 = ch5;
+  return c;
+}
+
+struct Xy {
+  double x, y;
+};
+
+Xy Rim(double cx, double cy, double r, double he, double ka, double t) {
+  // Written out here rather than through EllipsePoint, so that a swapped
+  // argument order in the conversion shows.
+  const double x0 = r * std::cos(t), y0 = r * he * std::sin(t);
+  return {cx + x0 * std::cos(ka) - y0 * std::sin(ka), cy + x0 * std::sin(ka) + y0 * std::cos(ka)};
+}
+
+// ASCII as it is, everything else as \uXXXX.
+std::string Narrow(std::u16string_view s) {
+  std::string out;
+  for (char16_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+      out += buffer;
+    }
+  }
+  return out;
+}
+
+// The first word of each answer line that draws something, in order, with
+// "sl" split by its number count into "sl2", "sl3" and "sl4"; attribute
+// lines are left out. Circle solids of a shape code the host does not know
+// are left out too: whether they pass through is the writer's business.
+std::vector<std::string> DrawnKinds(const TJGdata& jg) {
+  std::vector<std::string> kinds;
+  for (const std::u16string& line16 : jg.OutputLines()) {
+    std::istringstream in(Narrow(line16));
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty()) continue;
+    const std::string& k = words[0];
+    if (k == "sl") {
+      kinds.push_back("sl" + std::to_string((words.size() - 1) / 2));
+    } else if (k == "sc" && words.size() == 9 && words[8] != "100" && words[8] != "0" &&
+               words[8] != "5" && words[8] != "-1") {
+      continue;
+    } else if (k == "hd" || k == "sc" || k == "se" || k == "so" || k == "sg" || k == "ci" ||
+               k == "pt" || k == "ch") {
+      kinds.push_back(k);
+    } else if (words.size() == 4 &&
+               (std::isdigit(static_cast<unsigned char>(k[0])) || k[0] == '-' || k[0] == '.')) {
+      kinds.push_back("line");
+    }
+  }
+  return kinds;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tamsu-conversion-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST(Conversion, FanApexForEachKind) {
+  struct Case {
+    const char* name;
+    double cx, cy, r, he, ka, sa, da;
+    int32_t fl;
+    double apexX, apexY;
+  };
+  const Case kCases[] = {
+      {"full circle: the centre", 2, 3, 1, 1, 0, 0, 2 * kPi, 100, 2, 3},
+      {"sector: the centre", -4, 7, 5, 0.5, 0.3, 0.2, 1.0, 0, -4, 7},
+      {"segment of a quarter: the chord's midpoint", 0, 0, 1, 1, 0, 0, kPi / 2, 5, 0.5, 0.5},
+      {"segment of a half: the centre", 0, 0, 1, 1, 0, 0, kPi, 5, 0, 0},
+      // S = (10, 22) and E = (9, 20): flattening and tilt both count.
+      {"tilted flat segment", 10, 20, 2, 0.5, kPi / 2, 0, kPi / 2, 5, 9.5, 21},
+      {"outside of a quarter: the tangent corner", 0, 0, 1, 1, 0, 0, kPi / 2, -1, 1, 1},
+      {"outside of a half: parallel tangents give the centre", 0, 0, 1, 1, 0, 0, kPi, -1, 0, 0},
+      {"outside, tilted by a quarter", 100, 50, 2, 1, kPi / 2, 0, kPi / 2, -1, 98, 52},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto jg = Model();
+    jg->A_SolidC(c.cx, c.cy, c.r, c.he, c.ka, c.sa, c.da, c.fl);
+    ASSERT_EQ(1, jg->EntSldCN());
+    const ConversionResult result = ConvertSolids(*jg, Choices(6));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(6, result.triangles);
+    ASSERT_EQ(6, jg->EntSld3N());
+    for (int k = 0; k < 6; ++k) {
+      const TJwwEntSld3& t = jg->EntSld3[k];
+      EXPECT_NEAR(c.apexX, t.x3, 1e-12) << "triangle " << k;
+      EXPECT_NEAR(c.apexY, t.y3, 1e-12) << "triangle " << k;
+      const Xy p = Rim(c.cx, c.cy, c.r, c.he, c.ka, c.sa + c.da * k / 6);
+      const Xy q = Rim(c.cx, c.cy, c.r, c.he, c.ka, c.sa + c.da * (k + 1) / 6);
+      EXPECT_NEAR(p.x, t.x1, 1e-12);
+      EXPECT_NEAR(p.y, t.y1, 1e-12);
+      EXPECT_NEAR(q.x, t.x2, 1e-12);
+      EXPECT_NEAR(q.y, t.y2, 1e-12);
+      if (k > 0) {  // each rim point is handed on unchanged
+        EXPECT_EQ(jg->EntSld3[k - 1].x2, t.x1);
+        EXPECT_EQ(jg->EntSld3[k - 1].y2, t.y1);
+      }
+    }
+  }
+}
+
+TEST(Conversion, RimParameterGrowsByRepeatedAddition) {
+  // For a full turn in 24 steps, sa + k * step and the running sum differ in
+  // their last bits at several k; the rim points must follow the running sum.
+  auto jg = Model();
+  jg->A_SolidC(0, 0, 1000, 1, 0, 0, 2 * kPi, 100);
+  ASSERT_TRUE(ConvertSolids(*jg, Choices(24)).ok);
+  ASSERT_EQ(24, jg->EntSld3N());
+  const double step = 2 * kPi / 24;
+  double t = 0;
+  int differing = 0;
+  for (int k = 0; k < 24; ++k) {
+    t += step;
+    double x = 0, y = 0;
+    EllipsePoint(x, y, 0, 0, 1000, 1, 0, t);
+    EXPECT_EQ(x, jg->EntSld3[k].x2) << "step " << k;
+    EXPECT_EQ(y, jg->EntSld3[k].y2) << "step " << k;
+    double mx = 0, my = 0;
+    EllipsePoint(mx, my, 0, 0, 1000, 1, 0, step * (k + 1));
+    differing += (mx != x || my != y);
+  }
+  EXPECT_GT(differing, 0) << "the case no longer tells the two ways apart";
+}
+
+TEST(Conversion, ZeroAndNegativeSpans) {
+  struct Case {
+    double da;
+    bool clockwise;
+  };
+  for (const Case& c : {Case{0, false}, Case{-kPi / 2, true}, Case{kPi / 2, false}}) {
+    SCOPED_TRACE(c.da);
+    auto jg = Model();
+    jg->A_SolidC(0, 0, 1, 1, 0, 0, c.da, 0);
+    ASSERT_TRUE(ConvertSolids(*jg, Choices(3)).ok);
+    ASSERT_EQ(3, jg->EntSld3N()) << "a span of 0 still makes every triangle";
+    for (const TJwwEntSld3& t : jg->EntSld3) {
+      if (c.da == 0) {
+        EXPECT_EQ(t.x1, t.x2);
+        EXPECT_EQ(t.y1, t.y2);
+      } else {
+        // The turn from the start point to the end point seen from the centre.
+        const double cross = t.x1 * t.y2 - t.y1 * t.x2;
+        EXPECT_EQ(c.clockwise, cross < 0);
+      }
+    }
+  }
+}
+
+TEST(Conversion, DivisionCountSetsTheFan) {
+  struct Case {
+    int32_t sep;
+    int32_t triangles;
+  };
+  // Counts outside 3..999 are brought into the range, as the dialog does.
+  const Case kCases[] = {{3, 3}, {999, 999}, {24, 24}, {2, 3}, {-5, 3}, {1000, 999}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sep);
+    auto jg = Model();
+    jg->A_Line(0, 0, 1, 1);
+    jg->A_SolidC(0, 0, 1, 1, 0, 0, 2 * kPi, 100);
+    jg->A_SolidC(5, 5, 1, 1, 0, 0, kPi, 0);
+    ASSERT_TRUE(ConvertSolids(*jg, Choices(c.sep)).ok);
+    ASSERT_EQ(2 * c.triangles, jg->EntSld3N());
+    ASSERT_EQ(3 + 2 * c.triangles, jg->EntN());
+    for (int32_t k = 0; k < 2 * c.triangles; ++k) {
+      EXPECT_EQ(kKindSolid3, jg->EntNo[3 + k].yn);
+      ASSERT_EQ(k, jg->EntNo[3 + k].no);
+    }
+    EXPECT_EQ(5, jg->EntSld3[c.triangles].x3) << "the second fan follows the first";
+  }
+}
+
+TEST(Conversion, ChosenKindsAreWithdrawnOthersKeepTheirEntries) {
+  struct Case {
+    const char* name;
+    ConversionChoices choices;
+    bool converted[5];  // fl 100, 0, 5, -1, 7
+    bool rings;
+  };
+  const Case kCases[] = {
+      {"all", Choices(3), {true, true, true, true, false}, true},
+      {"full unticked", Choices(3, false), {false, true, true, true, false}, true},
+      {"sector unticked", Choices(3, true, false), {true, false, true, true, false}, true},
+      {"segment unticked", Choices(3, true, true, false), {true, true, false, true, false}, true},
+      {"outside unticked",
+       Choices(3, true, true, true, false),
+       {true, true, true, false, false},
+       true},
+      {"rings unticked",
+       Choices(3, true, true, true, true, false),
+       {true, true, true, true, false},
+       false},
+      {"rings only",
+       Choices(3, false, false, false, false, true),
+       {false, false, false, false, false},
+       true},
+  };
+  const int32_t kFl[5] = {100, 0, 5, -1, 7};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto jg = Model();
+    for (int32_t fl : kFl) jg->A_SolidC(0, 0, 1, 1, 0, 0, kPi, fl == 7 ? 0 : fl);
+    jg->EntSldC[4].fl = 7;  // the appender refuses unknown shape codes; the reader keeps them
+    jg->A_SolidO(0, 0, 2, 1, 0, 0, kPi, 1);
+    jg->A_SolidG(0, 0, 2, 1, 0, 0, kPi, 1);
+    jg->A_SolidD(9, 9, 1, 1, 0, 0, kPi, 100);
+
+    const ConversionResult result = ConvertSolids(*jg, c.choices);
+    ASSERT_TRUE(result.ok);
+    int chosen = 0;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(c.converted[i] ? kKindRemoved : kKindSolidC, jg->EntNo[i].yn) << "fl " << kFl[i];
+      EXPECT_EQ(i, jg->EntNo[i].no) << "a withdrawn entry keeps its index";
+      chosen += c.converted[i];
+    }
+    EXPECT_EQ(5, jg->EntSldCN()) << "circle solids stay in their array";
+    EXPECT_EQ(c.rings ? kKindRemoved : kKindSolidO, jg->EntNo[5].yn);
+    EXPECT_EQ(c.rings ? kKindRemoved : kKindSolidG, jg->EntNo[6].yn);
+    EXPECT_EQ(c.rings ? 0 : 1, jg->EntSldON());
+    EXPECT_EQ(c.rings ? 0 : 1, jg->EntSldGN());
+    EXPECT_EQ(kKindSolidE, jg->EntNo[7].yn) << "se solids are never converted";
+    EXPECT_EQ(3 * chosen, result.triangles);
+    EXPECT_EQ(c.rings ? 6 : 0, result.quadrilaterals);
+    EXPECT_EQ(8 + 3 * chosen + (c.rings ? 6 : 0), jg->EntN());
+
+    // What is not converted is written back in its place.
+    std::vector<std::string> expected = {"hd"};
+    for (int i = 0; i < 4; ++i) {
+      if (!c.converted[i]) expected.push_back("sc");
+    }
+    if (!c.rings) expected.insert(expected.end(), {"so", "sg"});
+    expected.push_back("se");
+    expected.insert(expected.end(), 3 * chosen, "sl3");
+    if (c.rings) expected.insert(expected.end(), 6, "sl4");
+    EXPECT_EQ(expected, DrawnKinds(*jg));
+  }
+}
+
+TEST(Conversion, RingBandsNumberedSoFirstThenSg) {
+  auto jg = Model();
+  jg->A_Solid3(0, 0, 1, 0, 0, 1);                   // an old triangle keeps index 0
+  jg->A_Solid4(0, 0, 1, 0, 1, 1, 0, 1);             // an old quadrilateral keeps index 0
+  jg->A_SolidG(100, 0, 10, 0.5, 0, 0, 2 * kPi, 8);  // band 2 although it comes first
+  jg->A_SolidO(0, 0, 4, 1, 0, 0, kPi, 2);           // band 0
+  jg->A_SolidO(50, 0, 4, 1, 0, 0, kPi, 2);          // band 1
+  jg->A_SolidC(0, 0, 1, 1, 0, 0, kPi, 0);
+  const ConversionResult result = ConvertSolids(*jg, Choices(4));
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(12, result.quadrilaterals);
+  ASSERT_EQ(13, jg->EntSld4N());
+  ASSERT_EQ(5, jg->EntSld3N());
+
+  EXPECT_EQ(kKindSolid3, jg->EntNo[0].yn);
+  EXPECT_EQ(0, jg->EntNo[0].no);
+  EXPECT_EQ(kKindSolid4, jg->EntNo[1].yn);
+  EXPECT_EQ(0, jg->EntNo[1].no);
+  EXPECT_EQ(1, jg->EntSld3[0].x2);
+  EXPECT_EQ(1, jg->EntSld4[0].x3);
+  // Entries: 6 old ones, 4 triangles, then the bands in band order.
+  ASSERT_EQ(6 + 4 + 12, jg->EntN());
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_EQ(kKindSolid4, jg->EntNo[10 + k].yn);
+    EXPECT_EQ(1 + k, jg->EntNo[10 + k].no);
+  }
+  struct Band {
+    int first;
+    double outerStartX, innerStartX;
+  };
+  for (const Band& b : {Band{1, 4, 2}, Band{5, 54, 52}, Band{9, 110, 108}}) {
+    EXPECT_NEAR(b.outerStartX, jg->EntSld4[b.first].x1, 1e-12);
+    EXPECT_NEAR(b.innerStartX, jg->EntSld4[b.first].x2, 1e-12);
+  }
+  // Corners run outer start, inner start, inner end, outer end.
+  const TJwwEntSld4& q = jg->EntSld4[1];  // so at (0,0), r 4, ri 2, steps of pi/4
+  EXPECT_NEAR(2 * std::cos(kPi / 4), q.x3, 1e-12);
+  EXPECT_NEAR(2 * std::sin(kPi / 4), q.y3, 1e-12);
+  EXPECT_NEAR(4 * std::cos(kPi / 4), q.x4, 1e-12);
+  EXPECT_NEAR(4 * std::sin(kPi / 4), q.y4, 1e-12);
+  EXPECT_EQ(jg->EntSld4[1].x4, jg->EntSld4[2].x1) << "rim points are handed on";
+  EXPECT_EQ(jg->EntSld4[1].x3, jg->EntSld4[2].x2);
+}
+
+TEST(Conversion, InnerFlatteningOfRingSolids) {
+  struct Case {
+    const char* name;
+    bool sgKind;
+    double cr, he, ri;
+    double expected;
+  };
+  const Case kCases[] = {
+      {"sg: band equally wide", true, 10, 0.5, 8, 0.375},
+      {"sg: formula gives -0.25, so he", true, 10, 0.5, 4, 0.5},
+      {"sg: formula gives exactly 0, so he", true, 10, 0.5, 5, 0.5},
+      {"sg: round ring stays round", true, 10, 1, 3, 1},
+      {"sg: inner radius 0 takes he", true, 10, 0.5, 0, 0.5},
+      {"sg: inner radius 0 of a round ring", true, 10, 1, 0, 1},
+      {"so: always he", false, 10, 0.5, 8, 0.5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TJwwEntSldD ring;
+    ring.cr = c.cr;
+    ring.he = c.he;
+    ring.ri = c.ri;
+    ring.da = 2 * kPi;
+    EXPECT_EQ(c.expected, RingInnerFlattening(ring, c.sgKind));
+
+    // And the band's inner curve passes (0, ri * hi) a quarter turn on.
+    auto jg = Model();
+    if (c.sgKind) {
+      jg->EntSldG.push_back(ring);
+      jg->SetEntNo(kKindSolidG, 0);
+    } else {
+      jg->EntSldO.push_back(ring);
+      jg->SetEntNo(kKindSolidO, 0);
+    }
+    ASSERT_TRUE(ConvertSolids(*jg, Choices(4)).ok);
+    ASSERT_EQ(4, jg->EntSld4N());
+    const TJwwEntSld4& first = jg->EntSld4[0];
+    EXPECT_NEAR(0, first.x3, 1e-12);
+    EXPECT_NEAR(c.ri * c.expected, first.y3, 1e-12);
+    for (const TJwwEntSld4& q : jg->EntSld4) {
+      EXPECT_TRUE(std::isfinite(q.x2) && std::isfinite(q.y2) && std::isfinite(q.x3) &&
+                  std::isfinite(q.y3));
+    }
+  }
+}
+
+TEST(Conversion, NewSolidsCopyAttributesAndColourOfTheirSource) {
+  TJwwEntAttr at;
+  at.IPNo = 3;
+  at.LGrp = 2;
+  at.Lay = 11;
+  at.Col = 10;
+  at.Ltp = 4;
+  at.Wid = 7;
+  at.Attr = 5;
+  auto jg = Model();
+  jg->A_SCol(0x123456);
+  jg->A_SolidC(at, 0, 0, 1, 1, 0, 0, kPi, 100);
+  jg->A_SCol(0x654321);
+  jg->A_SolidG(at, 0, 0, 2, 1, 0, 0, kPi, 1);
+  jg->A_SCol(0);  // the attributes in force at conversion time play no part
+  jg->A_Col(3, 0);
+  ASSERT_TRUE(ConvertSolids(*jg, Choices(3)).ok);
+  auto same = [&at](const TJwwEntAttr& a) {
+    return a.IPNo == at.IPNo && a.LGrp == at.LGrp && a.Lay == at.Lay && a.Col == at.Col &&
+           a.Ltp == at.Ltp && a.Wid == at.Wid && a.Attr == at.Attr;
+  };
+  for (const TJwwEntSld3& t : jg->EntSld3) {
+    EXPECT_TRUE(same(t.att));
+    EXPECT_EQ(0x123456, t.Color);
+  }
+  for (const TJwwEntSld4& q : jg->EntSld4) {
+    EXPECT_TRUE(same(q.att));
+    EXPECT_EQ(0x654321, q.Color);
+  }
+}
+
+TEST(Conversion, AnswerOrderAndStatusTexts) {
+  auto jg = Model({
+      u"lc1",
+      u" 0 0 1 1",
+      u"so 0 0 2 1 0 0 3 1",
+      u"sc 0 0 1 1 0 0 3 100",
+      u"sg 10 0 2 1 0 0 3 1",
+      u"se 5 5 1 1 0 0 3 100",
+      u"sc 9 9 1 1 0 0 3 7",
+      u"pt 1 2",
+  });
+  std::vector<std::u16string> statuses;
+  const ConversionResult result = ConvertSolids(
+      *jg, Choices(3), [&statuses](std::u16string_view s) { statuses.emplace_back(s); });
+  ASSERT_TRUE(result.ok);
+  const std::vector<std::u16string> expectedStatuses = {std::u16string(kStatusCircleSolids),
+                                                        std::u16string(kStatusRingSolids),
+                                                        std::u16string(kStatusWriting)};
+  EXPECT_EQ(expectedStatuses, statuses);
+  // The circle solid with shape code 7 is not converted.
+  EXPECT_EQ(kKindRemoved, jg->EntNo[2].yn);
+  EXPECT_EQ(kKindSolidC, jg->EntNo[5].yn);
+  const std::vector<std::string> expected = {"hd",  "line", "se",  "pt",  "sl3", "sl3", "sl3",
+                                             "sl4", "sl4",  "sl4", "sl4", "sl4", "sl4"};
+  EXPECT_EQ(expected, DrawnKinds(*jg));
+  // The so ring's band before the sg ring's, though the sg ring came first.
+  EXPECT_NEAR(2, jg->EntSld4[0].x1, 1e-12);
+  EXPECT_NEAR(12, jg->EntSld4[3].x1, 1e-12);
+  const std::vector<std::u16string> lines = jg->OutputLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(u"hd", lines.front());
+}
+
+TEST(Conversion, StatusTextsEvenWhenNothingIsChosen) {
+  auto jg = Model({u" 0 0 1 1", u"sc 0 0 1 1 0 0 3 100", u"so 0 0 2 1 0 0 3 1"});
+  std::vector<std::u16string> statuses;
+  const ConversionResult result =
+      ConvertSolids(*jg, Choices(3, false, false, false, false, false),
+                    [&statuses](std::u16string_view s) { statuses.emplace_back(s); });
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(3u, statuses.size());
+  EXPECT_EQ(3, jg->EntN());
+  EXPECT_EQ((std::vector<std::string>{"hd", "line", "sc", "so"}), DrawnKinds(*jg));
+}
+
+TEST(Conversion, ProgressEndsAtTheTotal) {
+  auto jg = Model();
+  for (int i = 0; i < 5000; ++i) jg->A_SolidC(i, 0, 1, 1, 0, 0, kPi, 100);
+  for (int i = 0; i < 3000; ++i) jg->A_SolidO(i, 0, 2, 1, 0, 0, kPi, 1);
+  std::vector<std::pair<int64_t, int64_t>> calls;
+  ASSERT_TRUE(ConvertSolids(*jg, Choices(3), {}, [&calls](int64_t done, int64_t total) {
+                calls.emplace_back(done, total);
+              }).ok);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_LT(calls.size(), 20u) << "progress must not be reported per solid";
+  for (size_t i = 1; i < calls.size(); ++i) EXPECT_LE(calls[i - 1].first, calls[i].first);
+  EXPECT_EQ(8000, calls.back().first);
+  EXPECT_EQ(8000, calls.back().second);
+}
+
+TEST(Conversion, RefusesResultsBeyondThirtyTwoBitCounts) {
+  // 2 150 000 circle solids in 999 divisions make more triangles than a
+  // 32-bit count holds: nothing may be converted and nothing written.
+  auto jg = Model({u" 0 0 1 1"});
+  jg->EntSldC.resize(2150000);
+  jg->SendMem(u"left over");
+  const ConversionResult result = ConvertSolids(*jg, Choices(999));
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(0, jg->t_MemN);
+  EXPECT_TRUE(jg->t_Mem.empty());
+  EXPECT_EQ(1, jg->EntN());
+  EXPECT_EQ(0, jg->EntSld3N());
+}
+
+// ---------------------------------------------------------------------------
+// Whole answers, compared with the hand-made files of tests/data/golden.
+
+TEST(Conversion, GoldenAnswers) {
+  struct Case {
+    const char* name;
+    ConversionChoices choices;
+  };
+  const Case kCases[] = {
+      {"full-circle-and-ring", Choices(3)},
+      {"segment-utf8", Choices(4, false, false, true, false, true)},
+      {"nothing-chosen", Choices(24, true, false, false, false, false)},
+  };
+  const fs::path dir = fs::path(TAMSU_SOURCE_DIR) / "tests" / "data" / "golden";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto jg = Model();
+    ASSERT_TRUE(jg->OpenTempFile(dir / (std::string(c.name) + ".in.txt")));
+    jg->S_Init();
+    ASSERT_TRUE(ConvertSolids(*jg, c.choices).ok);
+    EXPECT_EQ(ReadBytes(dir / (std::string(c.name) + ".out.txt")), jg->AnswerBytes());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Round trip: the answer, read back, holds the entities that were written.
+
+// A number as the answer carries it: 15 significant digits.
+std::string Digits15(double v) {
+  if (v == 0) return "0";
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15g", v);
+  return buffer;
+}
+
+// One written entity in a form that survives the trip: the fields the
+// answer states for its kind.
+std::string Describe(const TJGdata& jg, const TJwwEntNo& entry) {
+  std::string d = std::to_string(entry.yn);
+  auto num = [&d](double v) { d += ' ' + Digits15(v); };
+  auto att = [&d](const TJwwEntAttr& a, bool colour, bool lineType, bool width) {
+    d +=
+        " L" + std::to_string(a.LGrp) + "/" + std::to_string(a.Lay) + " z" + std::to_string(a.Attr);
+    if (colour) d += " c" + std::to_string(a.Col);
+    if (lineType) d += " t" + std::to_string(a.Ltp);
+    if (width) d += " w" + std::to_string(a.Wid);
+  };
+  auto solidColour = [&d](const TJwwEntAttr& a, int32_t color) {
+    d += a.Col == 10 ? " rgb" + std::to_string(color) : " c" + std::to_string(a.Col);
+  };
+  auto text = [&](const TJwwEntText& t) {
+    d += " no" + std::to_string(t.no) + " cc" + std::to_string(t.cc) + " cn" + std::to_string(t.cn);
+    if (t.cn < 1 || t.cn > 10) {  // a free size travels with the text
+      num(t.mw);
+      num(t.mh);
+      num(t.md);
+      d += " c" + std::to_string(t.att.Col);
+    }
+    for (double v : {t.x1, t.y1, t.x2, t.y2}) num(v);
+    d += " [" + Narrow(t.fo) + "|" + Narrow(t.st) + "]";
+  };
+  const size_t i = static_cast<size_t>(entry.no);
+  switch (entry.yn) {
+    case kKindLine: {
+      const auto& e = jg.EntLine[i];
+      att(e.att, true, true, true);
+      for (double v : {e.x1, e.y1, e.x2, e.y2}) num(v);
+      break;
+    }
+    case kKindCircle: {
+      const auto& e = jg.EntCirc[i];
+      att(e.att, true, true, true);
+      for (double v : {e.cx, e.cy, e.cr}) num(v);
+      break;
+    }
+    case kKindArc: {
+      const auto& e = jg.EntArc[i];
+      att(e.att, true, true, true);
+      for (double v : {e.cx, e.cy, e.cr, e.sa, e.ea, e.he, e.ka}) num(v);
+      break;
+    }
+    case kKindText: {
+      const auto& e = jg.EntText[i];
+      att(e.att, false, false, false);
+      text(e);
+      break;
+    }
+    case kKindPoint: {
+      const auto& e = jg.EntPnt[i];
+      att(e.att, true, false, true);
+      for (double v : {e.px, e.py}) num(v);
+      break;
+    }
+    case kKindMark: {
+      const auto& e = jg.EntMark[i];
+      att(e.att, true, false, true);
+      for (double v : {e.px, e.py, e.bai, e.ang}) num(v);
+      d += " " + std::to_string(e.cod);
+      break;
+    }
+    case kKindDim: {
+      const auto& e = jg.EntDim[i];
+      // The dimension line's own layer and flags are not written; its pen is.
+      att(e.att, false, false, false);
+      d += " c" + std::to_string(e.lin.att.Col) + " t" + std::to_string(e.lin.att.Ltp) + " w" +
+           std::to_string(e.lin.att.Wid);
+      for (double v : {e.lin.x1, e.lin.y1, e.lin.x2, e.lin.y2}) num(v);
+      text(e.txt);
+      break;
+    }
+    case kKindSolid2: {
+      const auto& e = jg.EntSld2[i];
+      att(e.att, false, false, true);
+      solidColour(e.att, e.Color);
+      for (double v : {e.x1, e.y1, e.x2, e.y2}) num(v);
+      break;
+    }
+    case kKindSolid3: {
+      const auto& e = jg.EntSld3[i];
+      att(e.att, false, false, false);
+      solidColour(e.att, e.Color);
+      for (double v : {e.x1, e.y1, e.x2, e.y2, e.x3, e.y3}) num(v);
+      break;
+    }
+    case kKindSolid4: {
+      const auto& e = jg.EntSld4[i];
+      att(e.att, false, false, false);
+      solidColour(e.att, e.Color);
+      for (double v : {e.x1, e.y1, e.x2, e.y2, e.x3, e.y3, e.x4, e.y4}) num(v);
+      break;
+    }
+    case kKindSolidC:
+    case kKindSolidE: {
+      const auto& e = entry.yn == kKindSolidC ? jg.EntSldC[i] : jg.EntSldE[i];
+      att(e.att, false, false, entry.yn == kKindSolidE);
+      solidColour(e.att, e.Color);
+      for (double v : {e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da}) num(v);
+      d += " fl" + std::to_string(e.fl);
+      break;
+    }
+    case kKindSolidO:
+    case kKindSolidG: {
+      const auto& e = entry.yn == kKindSolidO ? jg.EntSldO[i] : jg.EntSldG[i];
+      att(e.att, false, false, false);
+      solidColour(e.att, e.Color);
+      for (double v : {e.cx, e.cy, e.cr, e.he, e.ka, e.sa, e.da, e.ri}) num(v);
+      break;
+    }
+    default:
+      return {};
+  }
+  return d;
+}
+
+std::vector<std::string> WrittenEntities(const TJGdata& jg) {
+  std::vector<std::string> out;
+  for (const TJwwEntNo& entry : jg.EntNo) {
+    std::string d = Describe(jg, entry);
+    if (!d.empty()) out.push_back(std::move(d));
+  }
+  return out;
+}
+
+// An input with every kind of entity and attribute, in random order.
+std::string GeneratedInput(unsigned seed, int entities) {
+  std::mt19937 random(seed);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto coord = [&random]() {
+    return std::to_string(static_cast<int>(random() % 20000) - 10000) + "." +
+           std::to_string(random() % 1000);
+  };
+  std::string s = "hq\r\nhk 0\r\nlg0\r\nly0\r\nlc2\r\nlt1\r\nlw1\r\ncn3\r\ncn\"$Gothic\r\n#\r\n";
+  const char* const kAngles[] = {"0", "0.5", "1.5707963267949", "3.14159265358979", "-1.2"};
+  for (int i = 0; i < entities; ++i) {
+    switch (pick(6)) {  // attributes now and then
+      case 0:
+        s += "lg" + std::string(1, "0123456789ABCDEF"[pick(16)]) + "\r\n";
+        break;
+      case 1:
+        s += "ly" + std::string(1, "0123456789abcdef"[pick(16)]) + "\r\n";
+        break;
+      case 2:
+        s += pick(2) ? "lc" + std::to_string(1 + pick(9)) + "\r\n"
+                     : "lc10 " + std::to_string(random() % 16777216) + "\r\n";
+        break;
+      case 3:
+        s += "lt" + std::to_string(1 + pick(9)) + "\r\nlw" + std::to_string(pick(5)) + "\r\n";
+        break;
+      case 4:
+        s += pick(2) ? "z1\r\n" : "z2\r\nz5\r\n";
+        break;
+      default:
+        break;
+    }
+    const std::string c1 = coord(), c2 = coord(), c3 = coord(), c4 = coord();
+    const std::string r = std::to_string(10 + pick(500));
+    // Spans other than a full turn, except for full circles: a segment of a
+    // full turn has its apex on the rim, and the writer drops such triangles.
+    const std::string a1 = kAngles[pick(5)], a2 = kAngles[1 + pick(4)];
+    switch (pick(9)) {
+      case 0:
+        s += " " + c1 + " " + c2 + " " + c3 + " " + c4 + "\r\n";
+        break;
+      case 1:
+        s += "ci " + c1 + " " + c2 + " " + r + "\r\n";
+        break;
+      case 2:
+        s += "ci " + c1 + " " + c2 + " " + r + " 10 200 0.5 30\r\n";
+        break;
+      case 3:
+        s += "pn" + std::to_string(1 + pick(9)) + "\r\npt " + c1 + " " + c2 + "\r\n";
+        break;
+      case 4:
+        s += pick(2) ? "cn" + std::to_string(1 + pick(10)) + "\r\n" : "cn0 2.5 3 0.5 4\r\n";
+        s += "ch " + c1 + " " + c2 + " 1 0 \"text " + std::to_string(i) + "\r\n";
+        break;
+      case 5:
+        s += "sl " + c1 + " " + c2 + " " + c3 + " " + c4 + " " + coord() + " " + coord() + "\r\n";
+        break;
+      case 6: {
+        const char* const kFl[] = {"100", "0", "5", "-1"};
+        const int kind = pick(4);
+        s += "sc " + c1 + " " + c2 + " " + r + " " + (pick(2) ? "1" : "0.6") + " " + a1 + " " + a1 +
+             " " + (kind == 0 ? "6.28318530717959" : a2) + " " + kFl[kind] + "\r\n";
+        break;
+      }
+      case 7:
+        s += std::string(pick(2) ? "so " : "sg ") + c1 + " " + c2 + " " + r + " " +
+             (pick(2) ? "1" : "0.5") + " " + a1 + " " + a1 + " " + a2 + " " +
+             std::to_string(1 + pick(9)) + "\r\n";
+        break;
+      default:
+        s += "msg\r\n " + c1 + " " + c2 + " " + c3 + " " + c4 + "\r\ncs " + c1 + " " + c2 +
+             " 1 0 \"" + std::to_string(i) + "\r\n";
+        break;
+    }
+  }
+  return s;
+}
+
+TEST(Conversion, AnswerReadsBackAsTheWrittenModel) {
+  TempDir temp;
+  ASSERT_FALSE(temp.path().empty());
+  std::vector<fs::path> inputs = {fs::path(TAMSU_SOURCE_DIR) / "samples" / "JWC_TEMP.TXT"};
+  for (const auto& entry : fs::directory_iterator(TAMSU_FIXTURES_DIR)) {
+    if (entry.path().extension() == ".txt") inputs.push_back(entry.path());
+  }
+  const fs::path generated = temp.path() / "generated.txt";
+  {
+    std::ofstream out(generated, std::ios::binary);
+    out << GeneratedInput(7, 3000);
+  }
+  inputs.push_back(generated);
+
+  for (const fs::path& input : inputs) {
+    SCOPED_TRACE(input.string());
+    auto written = Model();
+    ASSERT_TRUE(written->OpenTempFile(input));
+    written->S_Init();
+    ASSERT_TRUE(ConvertSolids(*written, Choices(7)).ok);
+    const fs::path answer = temp.path() / "answer.txt";
+    ASSERT_TRUE(written->SaveTempFile(answer));
+
+    auto reread = Model();
+    ASSERT_TRUE(reread->OpenTempFile(answer));
+    const std::vector<std::string> expected = WrittenEntities(*written);
+    const std::vector<std::string> actual = WrittenEntities(*reread);
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(expected[k], actual[k]) << "entity " << k;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The output buffer, S_Init and the answer file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drawing/JwwGaibu.h"
+#include "platform/Platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() /
+            (std::string("tamsu-writer-") + info->name() + "-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+/// Switches the replacement failure on for one scope.
+class ReplaceFailure {
+ public:
+  explicit ReplaceFailure(std::string reason) {
+    SetReplaceFileFailureForTesting(std::move(reason));
+  }
+  ~ReplaceFailure() { SetReplaceFileFailureForTesting(""); }
+};
+
+TEST(Writer, SendMemKeepsEveryLineUnchangedWithCrLf) {
+  TJGdata jg;
+  jg.SendMem(u"hd");
+  jg.SendMem(u"lg0");
+  jg.SendMem(u"ch 0 0 1 0 \"a \"quoted\"  ");
+  jg.SendMem(u"");
+  jg.SendMem(u"#");
+  EXPECT_EQ(u"hd\r\nlg0\r\nch 0 0 1 0 \"a \"quoted\"  \r\n\r\n#\r\n", jg.t_Mem);
+  EXPECT_EQ(5, jg.t_MemN);
+  const std::vector<std::u16string> want = {u"hd", u"lg0", u"ch 0 0 1 0 \"a \"quoted\"  ", u"",
+                                            u"#"};
+  EXPECT_EQ(want, jg.OutputLines());
+}
+
+TEST(Writer, CommentAndAreaLines) {
+  struct Case {
+    const char* name;
+    void (*write)(TJGdata&);
+    std::u16string_view want;
+  };
+  const Case kCases[] = {
+      {"comment", [](TJGdata& jg) { jg.S_Comment(u"abc"); }, u"h#abc\r\n"},
+      {"empty comment", [](TJGdata& jg) { jg.S_Comment(u""); }, u"h#\r\n"},
+      {"paper area",
+       [](TJGdata& jg) {
+         jg.AreaX2 = 1189;
+         jg.AreaY2 = 841;
+         jg.S_Area();
+       },
+       u"hn 0 0 1189 841\r\n"},
+      {"fractional area",
+       [](TJGdata& jg) {
+         jg.AreaX1 = 0.5;
+         jg.AreaY1 = -2.25;
+         jg.AreaX2 = 3;
+         jg.AreaY2 = 4;
+         jg.S_Area();
+       },
+       u"hn 0.5 -2.25 3 4\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TJGdata jg;
+    c.write(jg);
+    EXPECT_EQ(c.want, jg.t_Mem);
+    EXPECT_EQ(1, jg.t_MemN);
+  }
+}
+
+TEST(Writer, S_InitResetsWriterStateOnly) {
+  TJGdata jg;
+  // What a read file may leave behind.
+  jg.w_FlgLGrp = jg.w_FlgLay = jg.w_FlgCol = jg.w_FlgLtp = jg.w_FlgWid = false;
+  jg.w_FlgMjs = jg.w_FlgMbs = jg.w_FlgFont = jg.w_FlgPCol = jg.w_FlgSCol = false;
+  jg.w_LGrp = 3;
+  jg.w_Lay = 4;
+  jg.w_Col = 5;
+  jg.w_Ltp = 6;
+  jg.w_Wid = 7;
+  jg.w_Mjs = 0;
+  jg.w_MjsW = 3.5;
+  jg.w_MjsH = 4.5;
+  jg.w_MjsD = 0.5;
+  jg.w_MjsC = 8;
+  jg.w_Mbs = 2;
+  jg.w_Font = u"<ＭＳ 明朝>";
+  jg.w_PtCol = 9;
+  jg.w_SlCol = 255;
+  jg.w_IPNo = 12;
+  jg.w_Attr = 5;
+  jg.w_CrvNo = 4;
+  jg.w_CrvFl = true;
+  jg.w_DimFl = true;
+  jg.SendMem(u"hd");
+  jg.S_PLineSet(0, 0, 1, 1);
+
+  jg.S_Init();
+
+  EXPECT_TRUE(jg.w_FlgLGrp && jg.w_FlgLay && jg.w_FlgCol && jg.w_FlgLtp && jg.w_FlgWid);
+  EXPECT_TRUE(jg.w_FlgMjs && jg.w_FlgMbs && jg.w_FlgFont && jg.w_FlgPCol && jg.w_FlgSCol);
+  EXPECT_EQ(0, jg.w_LGrp);
+  EXPECT_EQ(0, jg.w_Lay);
+  EXPECT_EQ(1, jg.w_Col);
+  EXPECT_EQ(1, jg.w_Ltp);
+  EXPECT_EQ(0, jg.w_Wid);
+  EXPECT_EQ(1, jg.w_Mjs);
+  EXPECT_EQ(2.0, jg.w_MjsW);
+  EXPECT_EQ(2.0, jg.w_MjsH);
+  EXPECT_EQ(0.0, jg.w_MjsD);
+  EXPECT_EQ(1, jg.w_MjsC);
+  EXPECT_EQ(0, jg.w_Mbs);
+  EXPECT_EQ(u"<\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF>", jg.w_Font);
+  EXPECT_EQ(9u, jg.w_Font.size());
+  EXPECT_EQ(1, jg.w_PtCol);
+  EXPECT_EQ(0, jg.w_SlCol);
+  // The reader's per-entity markers, the buffer and the polyline list stay.
+  EXPECT_EQ(12, jg.w_IPNo);
+  EXPECT_EQ(5, jg.w_Attr);
+  EXPECT_EQ(4, jg.w_CrvNo);
+  EXPECT_TRUE(jg.w_CrvFl);
+  EXPECT_TRUE(jg.w_DimFl);
+  EXPECT_EQ(u"hd\r\n", jg.t_Mem);
+  EXPECT_EQ(1, jg.t_PLineN());
+
+  // The colour the file stated is written again.
+  jg.S_Col(5, 0);
+  EXPECT_EQ(u"hd\r\nlc5\r\n", jg.t_Mem);
+}
+
+TEST(Writer, AnswerBytesByEncoding) {
+  struct Case {
+    const char* name;
+    bool utf8;
+    std::vector<std::u16string> lines;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {"empty buffer, ANSI", false, {}, "hq\r\n"},
+      {"empty buffer, UTF-8", true, {}, "\xEF\xBB\xBFhq\r\n"},
+      {"two lines, ANSI", false, {u"hd", u"lg0"}, "hd\r\nlg0\r\n"},
+      {"two lines, UTF-8", true, {u"hd", u"lg0"}, "\xEF\xBB\xBFhd\r\nlg0\r\n"},
+      // CP932 bytes as `iconv -f UTF-8 -t CP932` gives them; the second byte
+      // of ソ is 0x5C.
+      {"Japanese, ANSI",
+       false,
+       {u"ch 0 0 1 0 \"円ソリッド　ａ", u"cn\"$<ＭＳ ゴシック>"},
+       "ch 0 0 1 0 \"\x89\x7E\x83\x5C\x83\x8A\x83\x62\x83\x68\x81\x40\x82\x81\r\n"
+       "cn\"$<\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E>\r\n"},
+      {"Japanese, UTF-8",
+       true,
+       {u"ch 0 0 1 0 \"円"},
+       "\xEF\xBB\xBF"
+       "ch 0 0 1 0 \"\xE5\x86\x86\r\n"},
+      {"not in the code page", false, {u"ch 0 0 1 0 \"caf\u00E9"}, "ch 0 0 1 0 \"caf?\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TJGdata jg;
+    jg.MojiCode = c.utf8;
+    for (const auto& line : c.lines) jg.SendMem(line);
+    EXPECT_EQ(c.want, jg.AnswerBytes());
+  }
+}
+
+TEST(Writer, SaveTempFileReplacesTheFileAndKeepsTheBuffer) {
+  TempFolder folder;
+  const fs::path fn = folder.path() / "JWC_TEMP.TXT";
+  WriteBytes(fn, "hq\r\nhk0\r\nthe host's much longer input\r\n");
+  TJGdata jg;
+  jg.SendMem(u"hd");
+  jg.SendMem(u"0 0 1 0");
+
+  std::string error;
+  EXPECT_TRUE(jg.SaveTempFile(fn, &error)) << error;
+  EXPECT_EQ("hd\r\n0 0 1 0\r\n", ReadBytes(fn));
+  EXPECT_EQ(2, jg.t_MemN);
+  EXPECT_EQ(u"hd\r\n0 0 1 0\r\n", jg.t_Mem);
+
+  EXPECT_TRUE(jg.SaveTempFile(fn, &error)) << error;
+  EXPECT_EQ("hd\r\n0 0 1 0\r\n", ReadBytes(fn));
+  // Nothing but the answer is left in the folder.
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
+}
+
+TEST(Writer, SaveTempFileOfAnEmptyBufferAnswersHq) {
+  TempFolder folder;
+  const fs::path fn = folder.path() / "JWC_TEMP.TXT";
+  TJGdata jg;
+  jg.MojiCode = true;
+  EXPECT_TRUE(jg.SaveTempFile(fn));
+  EXPECT_EQ("\xEF\xBB\xBFhq\r\n", ReadBytes(fn));
+}
+
+TEST(Writer, SaveTempFileIntoAMissingFolderCreatesNothing) {
+  TempFolder folder;
+  const fs::path missing = folder.path() / "missing";
+  TJGdata jg;
+  jg.SendMem(u"hd");
+  std::string error;
+  EXPECT_FALSE(jg.SaveTempFile(missing / "JWC_TEMP.TXT", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST(Writer, FailedSaveDeletesTheFileOfThatName) {
+  TempFolder folder;
+  const fs::path fn = folder.path() / "JWC_TEMP.TXT";
+  WriteBytes(fn, "hq\r\n");
+  TJGdata jg;
+  jg.SendMem(u"hd");
+  std::string error;
+  {
+    ReplaceFailure failure("disk full");
+    EXPECT_FALSE(jg.SaveTempFile(fn, &error));
+  }
+  EXPECT_NE(std::string::npos, error.find("disk full")) << error;
+  EXPECT_FALSE(fs::exists(fn));
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+  EXPECT_EQ(u"hd\r\n", jg.t_Mem);
+}
+
+}  // namespace

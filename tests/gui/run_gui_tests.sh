@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# End-to-end tests of the dialog programs: the Linux program (FLTK) and the
+# Windows program under Wine, driven under Xvfb with xdotool as a user would.
+# Each run copies the program, the exchange file and (when the case needs
+# one) a settings file into a fresh folder, since both files live beside the
+# program.
+#
+#   run_gui_tests.sh --convert PATH --sample PATH [--linux PATH] [--windows PATH]
+#                    [--close-helper PATH] [--screenshots DIR]
+#
+#   --linux PATH         the Linux program tamsu
+#   --windows PATH       the Windows program tamsu.exe (run with wine)
+#   --convert PATH       tamsu-convert for Linux: the expected answers
+#   --sample PATH        the exchange file the dialog converts
+#   --close-helper PATH  send_close: the close request of a title bar's close button
+#   --screenshots DIR    also save screenshot-linux.png / screenshot-windows.png
+#
+# Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no Xvfb,
+# xdotool or program to drive).
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=gui_lib.sh
+source "$here/gui_lib.sh"
+
+linux="" windows="" convert="" sample="" close_helper="" screenshots=""
+while (($#)); do
+  case $1 in
+    --linux) linux=$2; shift 2 ;;
+    --windows) windows=$2; shift 2 ;;
+    --convert) convert=$2; shift 2 ;;
+    --sample) sample=$2; shift 2 ;;
+    --close-helper) close_helper=$2; shift 2 ;;
+    --screenshots) screenshots=$2; shift 2 ;;
+    *) echo "run_gui_tests.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[[ -x $convert && -f $sample ]] || { echo "run_gui_tests.sh: --convert and --sample are required" >&2; exit 2; }
+if [[ -n $windows ]] && ! command -v wine >/dev/null; then
+  echo "note: wine is not installed; the Windows program is not tested"
+  windows=""
+fi
+[[ -n $linux || -n $windows ]] || skip "no program to drive"
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: one named check
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "  ok    $name"
+  else
+    failed=$((failed + 1))
+    echo "  FAIL  $name"
+  fi
+}
+
+same_bytes() { cmp -s "$1" "$2"; }
+settings_are() { cmp -s <(printf '\xEF\xBB\xBF%s' "$2") "$1"; }
+still_running() { [[ -n $gui_program_pid ]] && kill -0 "$gui_program_pid" 2>/dev/null; }
+position_is() { [[ $(gui_position "$1") == "$2" ]]; }
+
+# The answer tamsu-convert gives for the sample with these choices.
+expected_answer() {  # expected_answer OUT DIVISIONS KINDS
+  "$convert" -q -n "$2" -k "$3" -o "$1" "$sample"
+}
+
+# prepare KIND NAME [SETTINGS]: a folder with the program, the sample as
+# JWC_TEMP.TXT and, when given, the settings file's bytes (printf format).
+prepare() {
+  local kind=$1 name=$2 dir=$gui_tmp/$1-$2
+  mkdir -p "$dir"
+  if [[ $kind == windows ]]; then
+    cp "$windows" "$dir/tamsu.exe"
+  else
+    cp "$linux" "$dir/tamsu"
+  fi
+  cp "$sample" "$dir/JWC_TEMP.TXT"
+  if (($# > 2)); then
+    # shellcheck disable=SC2059
+    printf "$3" >"$dir/tamsu.dat"
+  fi
+  echo "$dir"
+}
+
+# open_dialog KIND DIR: starts the program and waits for its window.
+main_window=""
+open_dialog() {
+  local limit=20
+  [[ $1 == windows ]] && limit=90
+  gui_launch "$1" "$2"
+  if ! gui_wait_windows 1 "$limit"; then
+    echo "  the dialog did not appear within ${limit}s ($(gui_window_count) windows named Tamsu;" \
+      "program $(still_running && echo running || echo ended))" >&2
+    cat "$2/program.log" >&2 2>/dev/null
+    return 1
+  fi
+  main_window=$(gui_windows | head -n1)
+  sleep 0.3  # let the toolkit finish its first paint before typing
+  gui_focus "$main_window"
+}
+
+screenshot() {  # screenshot KIND: the dialog as it looks now
+  [[ -n $screenshots ]] || return 0
+  mkdir -p "$screenshots"
+  local geometry x y w h
+  geometry=$(xdotool getwindowgeometry "$main_window")
+  read -r x y < <(awk '/Position:/ { split($2, p, ","); print p[1], p[2] }' <<<"$geometry")
+  read -r w h < <(awk '/Geometry:/ { split($2, g, "x"); print g[1], g[2] }' <<<"$geometry")
+  import -window root -crop "${w}x${h}+${x}+${y}" "$screenshots/screenshot-$1.png"
+}
+
+finish_run() {  # waits for the program to end; kills it if it does not
+  if ! gui_wait_exit 60; then
+    echo "  the program did not end" >&2
+    kill "$gui_program_pid" 2>/dev/null
+    gui_program_pid=""
+    return 1
+  fi
+}
+
+all_kinds=full,sector,segment,outside,ring
+
+run_suite() {
+  local kind=$1 dir
+  echo "$kind program"
+
+  # Enter on a first run converts with the defaults and stores them.
+  dir=$(prepare "$kind" enter)
+  if open_dialog "$kind" "$dir"; then
+    check "$kind: first run opens at 50,50" position_is "$main_window" 50,50
+    screenshot "$kind"
+    xdotool key Return
+    check "$kind: Enter ends the program" finish_run
+    expected_answer "$dir/expected.txt" 24 "$all_kinds"
+    check "$kind: Enter writes tamsu-convert's answer" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+    check "$kind: settings after Enter" settings_are "$dir/tamsu.dat" \
+      $'50\r\n50\r\n24\r\n1\r\n1\r\n1\r\n1\r\n1\r\n'
+  else
+    check "$kind: dialog opens" false
+  fi
+
+  # Stored settings: the window opens where it was, with the stored choices.
+  dir=$(prepare "$kind" stored '200\r\n150\r\n5\r\n0\r\n1\r\n0\r\n1\r\n1\r\n')
+  if open_dialog "$kind" "$dir"; then
+    check "$kind: opens at the stored position" position_is "$main_window" 200,150
+    xdotool key Return
+    check "$kind: Enter ends the program" finish_run
+    expected_answer "$dir/expected.txt" 5 sector,outside,ring
+    check "$kind: converts with the stored choices" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+    check "$kind: the position comes back unchanged" settings_are "$dir/tamsu.dat" \
+      $'200\r\n150\r\n5\r\n0\r\n1\r\n0\r\n1\r\n1\r\n'
+  else
+    check "$kind: dialog opens" false
+  fi
+
+  # Typing in the division box (reached by Tab, which selects its text) and
+  # Enter there: 2 divisions are too few and become 3.
+  dir=$(prepare "$kind" typed)
+  if open_dialog "$kind" "$dir"; then
+    xdotool key Tab Tab Tab Tab Tab Tab Tab
+    xdotool type 2
+    xdotool key Return
+    check "$kind: Enter in the division box ends the program" finish_run
+    expected_answer "$dir/expected.txt" 3 "$all_kinds"
+    check "$kind: 2 typed converts with 3 divisions" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+    check "$kind: settings hold 3 divisions" settings_are "$dir/tamsu.dat" \
+      $'50\r\n50\r\n3\r\n1\r\n1\r\n1\r\n1\r\n1\r\n'
+  else
+    check "$kind: dialog opens" false
+  fi
+
+  # Escape and the close button write nothing, whatever was changed.
+  local how
+  for how in Escape close-button; do
+    dir=$(prepare "$kind" "cancel-$how" '120\r\n80\r\n7\r\n')
+    cp "$dir/tamsu.dat" "$dir/settings-before"
+    if open_dialog "$kind" "$dir"; then
+      xdotool key Tab Tab space  # untick CheckBox1
+      if [[ $how == Escape ]]; then
+        xdotool key Escape
+      elif [[ -n $close_helper ]]; then
+        "$close_helper" "$main_window"
+      else
+        xdotool key alt+F4
+      fi
+      check "$kind: $how ends the program" finish_run
+      check "$kind: $how keeps JWC_TEMP.TXT" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
+      check "$kind: $how keeps the settings file" same_bytes "$dir/settings-before" "$dir/tamsu.dat"
+    else
+      check "$kind: dialog opens" false
+    fi
+  done
+
+  # Nothing ticked: Enter shows the message and the dialog stays; Alt+E and
+  # Space tick the first box, and Enter then converts.
+  dir=$(prepare "$kind" unticked '60\r\n70\r\n4\r\n0\r\n0\r\n0\r\n0\r\n0\r\n')
+  if open_dialog "$kind" "$dir"; then
+    xdotool key Return
+    check "$kind: the message box appears" gui_wait_windows 2 20
+    check "$kind: the dialog stays open" still_running
+    check "$kind: nothing written yet" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
+    local box
+    box=$(gui_windows | grep -vx "$main_window" | head -n1)
+    if [[ -n $box ]]; then
+      gui_focus "$box"
+      xdotool key Return
+    fi
+    check "$kind: the message box goes" gui_wait_windows 1 20
+    gui_focus "$main_window"
+    xdotool key alt+e space
+    sleep 0.2
+    xdotool key Return
+    check "$kind: Enter after ticking ends the program" finish_run
+    expected_answer "$dir/expected.txt" 4 full
+    check "$kind: converts the ticked kind only" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+    check "$kind: settings after the second OK" settings_are "$dir/tamsu.dat" \
+      $'60\r\n70\r\n4\r\n1\r\n0\r\n0\r\n0\r\n0\r\n'
+  else
+    check "$kind: dialog opens" false
+  fi
+}
+
+gui_start_x || exit 1
+if [[ -n $linux ]]; then
+  run_suite linux
+fi
+if [[ -n $windows ]]; then
+  echo "preparing a Wine prefix (the first start takes a while)"
+  gui_start_wine
+  run_suite windows
+fi
+
+echo "$passed passed, $failed failed"
+((failed == 0))

@@ -1,0 +1,492 @@
+// Tests of the platform layer: decoding and splitting of text files, encoding
+// for writing, atomic replacement, file checks, paths and the Escape probe.
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+Lines LinesOf(const LoadedText& loaded) { return Lines(loaded.lines.begin(), loaded.lines.end()); }
+
+std::string Bytes(std::initializer_list<unsigned char> list) {
+  return std::string(list.begin(), list.end());
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fresh empty folder for one test, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() /
+            ("tamsu-platform-" + std::to_string(getpid()) + "-" + info->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// "円ソリッドｿﾘｯﾄﾞ" in each encoding. In CP932 two trail bytes lie below 0x80
+// (円 is 89 7E, ソ is 83 5C) and the half-width katakana are single bytes.
+const std::u16string kJapanese = u"円ソリッドｿﾘｯﾄﾞ";
+const std::string kJapaneseCp932 = Bytes(
+    {0x89, 0x7e, 0x83, 0x5c, 0x83, 0x8a, 0x83, 0x62, 0x83, 0x68, 0xbf, 0xd8, 0xaf, 0xc4, 0xde});
+const std::string kJapaneseUtf8 = Bytes(
+    {0xe5, 0x86, 0x86, 0xe3, 0x82, 0xbd, 0xe3, 0x83, 0xaa, 0xe3, 0x83, 0x83, 0xe3, 0x83, 0x89,
+     0xef, 0xbd, 0xbf, 0xef, 0xbe, 0x98, 0xef, 0xbd, 0xaf, 0xef, 0xbe, 0x84, 0xef, 0xbe, 0x9e});
+const std::string kJapaneseUtf16LE =
+    Bytes({0x86, 0x51, 0xbd, 0x30, 0xea, 0x30, 0xc3, 0x30, 0xc9, 0x30,
+           0x7f, 0xff, 0x98, 0xff, 0x6f, 0xff, 0x84, 0xff, 0x9e, 0xff});
+const std::string kJapaneseUtf16BE =
+    Bytes({0x51, 0x86, 0x30, 0xbd, 0x30, 0xea, 0x30, 0xc3, 0x30, 0xc9,
+           0xff, 0x7f, 0xff, 0x98, 0xff, 0x6f, 0xff, 0x84, 0xff, 0x9e});
+
+const std::string kBomUtf8 = "\xEF\xBB\xBF";
+const std::string kBomUtf16LE = "\xFF\xFE";
+const std::string kBomUtf16BE = "\xFE\xFF";
+
+}  // namespace
+
+TEST(PlatformText, LineBreaksAndNul) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    Lines lines;
+    std::u16string text;  // what remains of the text after the NUL rule
+  };
+  const Case kCases[] = {
+      {"", {}, u""},
+      {"hq", {u"hq"}, u"hq"},
+      {"hq\r\n", {u"hq"}, u"hq\r\n"},
+      {"hq\r\nhk 0", {u"hq", u"hk 0"}, u"hq\r\nhk 0"},
+      {"a\nb\rc\r\nd\n", {u"a", u"b", u"c", u"d"}, u"a\nb\rc\r\nd\n"},
+      {"a\r\r\nb", {u"a", u"", u"b"}, u"a\r\r\nb"},
+      {"a\n\rb", {u"a", u"", u"b"}, u"a\n\rb"},
+      {"a\r\n\r\n", {u"a", u""}, u"a\r\n\r\n"},
+      {"\r\n", {u""}, u"\r\n"},
+      {"\n\n\n", {u"", u"", u""}, u"\n\n\n"},
+      {" x \t\x01\n", {u" x \t\x01"}, u" x \t\x01\n"},
+      {"a\0b\nc"s, {u"a"}, u"a"},
+      {"a\n\0\nb"s, {u"a"}, u"a\n"},
+      {"\0hq\r\n"s, {}, u""},
+      // The NUL rule counts code units in UTF-16, not bytes.
+      {kBomUtf16LE + "a\0\n\0b\0"s, {u"a", u"b"}, u"a\nb"},
+      {kBomUtf16LE + "a\0\0\0b\0"s, {u"a"}, u"a"},
+      {kBomUtf16BE + "\0a\0\r\0\n"s, {u"a"}, u"a\r\n"},
+      {kBomUtf8 + "a\r\nb\0c"s, {u"a", u"b"}, u"a\r\nb"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    LoadedText loaded;
+    DecodeTextBytes(c.bytes, loaded);
+    EXPECT_EQ(c.lines, LinesOf(loaded));
+    EXPECT_EQ(c.text, loaded.text);
+  }
+}
+
+TEST(PlatformText, SplitTextLinesReplacesOldLinesAndStopsAtNul) {
+  const std::u16string text(u"one\r\ntwo\0three", 14);
+  std::vector<std::u16string_view> lines = {u"stale"};
+  SplitTextLines(text, lines);
+  EXPECT_EQ((Lines{u"one", u"two"}), Lines(lines.begin(), lines.end()));
+  for (auto line : lines) {
+    EXPECT_GE(line.data(), text.data());
+    EXPECT_LE(line.data() + line.size(), text.data() + text.size());
+  }
+}
+
+TEST(PlatformText, ByteOrderMarkSelectsEncoding) {
+  struct Case {
+    std::string bytes;
+    TextEncoding encoding;
+    Lines lines;
+  };
+  const Case kCases[] = {
+      {kJapaneseCp932 + "\r\nhq\r\n", TextEncoding::Ansi, {kJapanese, u"hq"}},
+      {kBomUtf8 + kJapaneseUtf8 + "\r\nhq\r\n", TextEncoding::Utf8, {kJapanese, u"hq"}},
+      {kBomUtf16LE + kJapaneseUtf16LE + Bytes({'\r', 0, '\n', 0, 'h', 0, 'q', 0}),
+       TextEncoding::Utf16LE,
+       {kJapanese, u"hq"}},
+      {kBomUtf16BE + kJapaneseUtf16BE + Bytes({0, '\r', 0, '\n', 0, 'h', 0, 'q'}),
+       TextEncoding::Utf16BE,
+       {kJapanese, u"hq"}},
+      // The mark alone: the encoding is known, the text is empty.
+      {kBomUtf8, TextEncoding::Utf8, {}},
+      {kBomUtf16BE, TextEncoding::Utf16BE, {}},
+      // Two of the three mark bytes are no mark: CP932, where EF BB is unmapped.
+      {"\xEF\xBBhq", TextEncoding::Ansi, {u"\uFFFDhq"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    LoadedText loaded;
+    DecodeTextBytes(c.bytes, loaded);
+    EXPECT_EQ(c.encoding, loaded.encoding);
+    EXPECT_EQ(c.lines, LinesOf(loaded));
+  }
+}
+
+TEST(PlatformText, UtfEightWithoutMarkIsReadInTheCodePage) {
+  LoadedText loaded;
+  DecodeTextBytes(kJapaneseUtf8, loaded);
+  EXPECT_EQ(TextEncoding::Ansi, loaded.encoding);
+  EXPECT_NE(kJapanese, loaded.text);
+  EXPECT_EQ(1u, loaded.lines.size());
+}
+
+TEST(PlatformText, UndecodableBytesBecomeReplacementCharacters) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case kCases[] = {
+      // UTF-8: one U+FFFD for each maximal ill-formed subpart.
+      {kBomUtf8 + "a\xC3", u"a\uFFFD"},
+      {kBomUtf8 + "\xC3(", u"\uFFFD("},
+      {kBomUtf8 + "\xE3\x81z\xE3\x81\x82", u"\uFFFDzあ"},
+      {kBomUtf8 + "\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong "/"
+      {kBomUtf8 + "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},            // overlong "/"
+      {kBomUtf8 + "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
+      {kBomUtf8 + "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {kBomUtf8 + "\xFF\xBF", u"\uFFFD\uFFFD"},
+      {kBomUtf8 + "\xF0\x9F\x98\x80!", u"\U0001F600!"},
+      {kBomUtf8 + "\xF0\x9F\x98\r\n", u"\uFFFD\r\n"},
+      // CP932: a lead byte with a byte that cannot trail fails alone; an unmapped
+      // pair (EF BF) is one character; BD is the half-width katakana ｽ.
+      {"\x81\nb", u"\uFFFD\nb"},
+      {"a\x82", u"a\uFFFD"},
+      {"\x80\xA0", u"\uFFFD\uFFFD"},
+      {"<\xEF\xBF\xBDl>", u"<\uFFFDｽl>"},
+      // UTF-16: a lone last byte, and unpaired surrogates kept as they are.
+      {kBomUtf16LE + "a\0b"s, u"a\uFFFD"},
+      {kBomUtf16BE + "\0a\0"s, u"a\uFFFD"},
+      {kBomUtf16LE + "\x3D\xD8" + "a\0"s, std::u16string{char16_t{0xD83D}, u'a'}},
+      {kBomUtf16BE + "\xDE\x00"s, std::u16string{char16_t{0xDE00}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    LoadedText loaded;
+    DecodeTextBytes(c.bytes, loaded);
+    EXPECT_EQ(c.text, loaded.text);
+  }
+}
+
+TEST(PlatformText, DamagedFileLoadsEveryLine) {
+  // Re-saved by an editor: the font name's CP932 bytes became EF BF BD, and
+  // there is no byte-order mark. 19 LF-terminated lines, the font line is 18th.
+  const fs::path path = fs::path(TAMSU_FIXTURES_DIR) / "damaged-resaved-as-utf8.txt";
+  const std::string raw = ReadBytes(path);
+  ASSERT_FALSE(raw.empty());
+
+  LoadedText loaded;
+  std::string error;
+  ASSERT_TRUE(LoadTextFile(path, loaded, &error)) << error;
+  EXPECT_EQ(TextEncoding::Ansi, loaded.encoding);
+  ASSERT_EQ(19u, loaded.lines.size());
+
+  // Every ASCII line comes through unchanged.
+  size_t index = 0;
+  size_t start = 0;
+  for (size_t end = raw.find('\n'); end != std::string::npos; end = raw.find('\n', start)) {
+    const std::string line = raw.substr(start, end - start);
+    if (std::all_of(line.begin(), line.end(), [](char ch) { return ch > 0; })) {
+      EXPECT_EQ(std::u16string(line.begin(), line.end()), loaded.lines[index]) << index;
+    }
+    ++index;
+    start = end + 1;
+  }
+  EXPECT_EQ(19u, index);
+  EXPECT_EQ(u"hq", loaded.lines[0]);
+  EXPECT_EQ(u"#", loaded.lines[18]);
+
+  const std::u16string_view font = loaded.lines[17];
+  EXPECT_TRUE(font.starts_with(u"cn\"$<\uFFFD")) << testing::PrintToString(std::u16string(font));
+  EXPECT_TRUE(font.ends_with(u"N>"));
+}
+
+TEST(PlatformText, EncodeText) {
+  struct Case {
+    std::u16string text;
+    TextEncoding encoding;
+    std::string bytes;
+  };
+  const std::u16string loneHigh{char16_t{0xD83D}, u'x'};
+  const std::u16string loneLow{u'x', char16_t{0xDE00}};
+  const Case kCases[] = {
+      {u"", TextEncoding::Ansi, ""},
+      {u"hd\r\n", TextEncoding::Ansi, "hd\r\n"},
+      {kJapanese + u"\r\n", TextEncoding::Ansi, kJapaneseCp932 + "\r\n"},
+      // Characters CP932 lacks: one "?" each, a surrogate pair included.
+      {u"a\U0001F600b", TextEncoding::Ansi, "a?b"},
+      {u"한円", TextEncoding::Ansi, Bytes({'?', 0x89, 0x7e})},
+      {loneHigh, TextEncoding::Ansi, "?x"},
+      {std::u16string{char16_t{0xD83D}, char16_t{0x5186}}, TextEncoding::Ansi,
+       Bytes({'?', 0x89, 0x7e})},
+      {loneLow, TextEncoding::Ansi, "x?"},
+      {u"", TextEncoding::Utf8, kBomUtf8},
+      {kJapanese + u"\r\n", TextEncoding::Utf8, kBomUtf8 + kJapaneseUtf8 + "\r\n"},
+      {u"\U0001F600", TextEncoding::Utf8, kBomUtf8 + "\xF0\x9F\x98\x80"},
+      {loneHigh, TextEncoding::Utf8, kBomUtf8 + "\xEF\xBF\xBDx"},
+      {loneLow, TextEncoding::Utf8, kBomUtf8 + "x\xEF\xBF\xBD"},
+      {kJapanese, TextEncoding::Utf16LE, kBomUtf16LE + kJapaneseUtf16LE},
+      {kJapanese, TextEncoding::Utf16BE, kBomUtf16BE + kJapaneseUtf16BE},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(c.bytes, EncodeText(c.text, c.encoding));
+  }
+}
+
+TEST(PlatformText, EncodedTextDecodesToTheSameLines) {
+  const std::u16string text = u"hd\r\nch 0 0 1 0 \"" + kJapanese + u" ㎡①\r\n\r\n";
+  const Lines expected = {u"hd", u"ch 0 0 1 0 \"" + kJapanese + u" ㎡①", u""};
+  for (auto encoding :
+       {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+    SCOPED_TRACE(static_cast<int>(encoding));
+    LoadedText loaded;
+    DecodeTextBytes(EncodeText(text, encoding), loaded);
+    EXPECT_EQ(encoding, loaded.encoding);
+    EXPECT_EQ(expected, LinesOf(loaded));
+  }
+}
+
+TEST(PlatformText, CopiesAndMovesKeepTheirOwnViews) {
+  // Short texts live inside the string object, so a naive copy or move would
+  // leave the views pointing into the source.
+  for (const std::string& bytes : {std::string("a\nb"), std::string(200, 'x') + "\nyz"}) {
+    LoadedText source;
+    DecodeTextBytes(bytes, source);
+    const Lines expected = LinesOf(source);
+
+    auto check = [&](const LoadedText& t) {
+      EXPECT_EQ(expected, LinesOf(t));
+      for (auto line : t.lines) {
+        EXPECT_GE(line.data(), t.text.data());
+        EXPECT_LE(line.data() + line.size(), t.text.data() + t.text.size());
+      }
+    };
+    LoadedText copied(source);
+    check(copied);
+    LoadedText assigned;
+    assigned = copied;
+    check(assigned);
+    LoadedText moved(std::move(copied));
+    check(moved);
+    LoadedText moveAssigned;
+    moveAssigned = std::move(assigned);
+    check(moveAssigned);
+  }
+}
+
+TEST(PlatformText, Utf8Conversions) {
+  EXPECT_EQ(kJapaneseUtf8, Utf8FromText(kJapanese));
+  EXPECT_EQ(kJapanese, TextFromUtf8(kJapaneseUtf8));
+  EXPECT_EQ(u"a\uFFFD", TextFromUtf8("a\x80"));
+  EXPECT_EQ("cp932", AnsiCodePageName());
+}
+
+TEST(PlatformFile, LoadTextFileFailures) {
+  ScratchFolder scratch;
+  const fs::path missing = scratch.path() / "JWC_TEMP.TXT";
+  for (const fs::path& path : {missing, scratch.path()}) {
+    SCOPED_TRACE(path.string());
+    LoadedText loaded;
+    DecodeTextBytes("stale\r\nlines", loaded);
+    loaded.encoding = TextEncoding::Utf8;
+    std::string error;
+    EXPECT_FALSE(LoadTextFile(path, loaded, &error));
+    EXPECT_NE(std::string::npos, error.find(path.string())) << error;
+    EXPECT_TRUE(loaded.text.empty());
+    EXPECT_TRUE(loaded.lines.empty());
+    EXPECT_EQ(TextEncoding::Ansi, loaded.encoding);
+  }
+}
+
+TEST(PlatformFile, LoadTextFileReadsBytesAsDecodeTextBytes) {
+  ScratchFolder scratch;
+  const fs::path path = scratch.path() / "JWC_TEMP.TXT";
+  const std::string bytes = kBomUtf8 + "hq\r\n" + kJapaneseUtf8 + "\r\n";
+  WriteBytes(path, bytes);
+  LoadedText loaded;
+  ASSERT_TRUE(LoadTextFile(path, loaded));
+  EXPECT_EQ(TextEncoding::Utf8, loaded.encoding);
+  EXPECT_EQ((Lines{u"hq", kJapanese}), LinesOf(loaded));
+}
+
+TEST(PlatformFile, ReplaceFileAtomically) {
+  ScratchFolder scratch;
+  const fs::path target = scratch.path() / "JWC_TEMP.TXT";
+  const std::string answer = "hd\r\n" + kJapaneseCp932 + "\r\n";
+
+  // No file yet: created.
+  std::string error;
+  ASSERT_TRUE(ReplaceFileAtomically(target, "hq\r\n", &error)) << error;
+  EXPECT_EQ("hq\r\n", ReadBytes(target));
+
+  // An existing file is replaced whole (the new content is shorter than the old
+  // would leave a tail if it were overwritten in place), permissions kept.
+  WriteBytes(target, std::string(1000, 'x'));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(ReplaceFileAtomically(target, answer, &error)) << error;
+  EXPECT_EQ(answer, ReadBytes(target));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+            fs::status(target).permissions() & fs::perms::all);
+  EXPECT_EQ((std::vector<std::string>{"JWC_TEMP.TXT"}), Listing(scratch.path()));
+
+  // An empty answer is a file of no bytes, not a missing file.
+  ASSERT_TRUE(ReplaceFileAtomically(target, "", &error)) << error;
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_EQ(0u, fs::file_size(target));
+}
+
+TEST(PlatformFile, ReplaceFileAtomicallyWritesThroughASymbolicLink) {
+  ScratchFolder scratch;
+  const fs::path real = scratch.path() / "real.txt";
+  const fs::path link = scratch.path() / "JWC_TEMP.TXT";
+  WriteBytes(real, "hq\r\n");
+  fs::create_symlink(real, link);
+  std::string error;
+  ASSERT_TRUE(ReplaceFileAtomically(link, "hd\r\n", &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ("hd\r\n", ReadBytes(real));
+}
+
+TEST(PlatformFile, ReplaceFileAtomicallyFailuresLeaveEverythingAsItWas) {
+  ScratchFolder scratch;
+  const std::string old = "hq\r\nhk 0\r\n" + kJapaneseCp932 + "\r\n";
+  const fs::path target = scratch.path() / "JWC_TEMP.TXT";
+  WriteBytes(target, old);
+  // A folder where the answer should go: the rename fails after the temporary
+  // file has been written.
+  const fs::path folderInTheWay = scratch.path() / "IN_THE_WAY";
+  fs::create_directories(folderInTheWay / "child");
+
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::string seam;      // failure injected before anything is touched
+    std::string expected;  // part of the reason
+  };
+  const Case kCases[] = {
+      {"missing folder", scratch.path() / "missing" / "JWC_TEMP.TXT", "",
+       (scratch.path() / "missing").string()},
+      {"injected", target, "disk full", "disk full"},
+      {"folder in the way", folderInTheWay, "", folderInTheWay.string()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetReplaceFileFailureForTesting(c.seam);
+    std::string error;
+    EXPECT_FALSE(ReplaceFileAtomically(c.path, "hd\r\n", &error));
+    SetReplaceFileFailureForTesting("");
+    EXPECT_NE(std::string::npos, error.find(c.expected)) << error;
+    EXPECT_EQ(old, ReadBytes(target));
+    EXPECT_TRUE(fs::is_directory(folderInTheWay / "child"));
+    EXPECT_EQ((std::vector<std::string>{"IN_THE_WAY", "JWC_TEMP.TXT"}), Listing(scratch.path()));
+  }
+  // With the seam switched off the same call succeeds.
+  std::string error;
+  EXPECT_TRUE(ReplaceFileAtomically(target, "hd\r\n", &error)) << error;
+  EXPECT_EQ("hd\r\n", ReadBytes(target));
+}
+
+TEST(PlatformFile, FileExistsAndDelete) {
+  ScratchFolder scratch;
+  const fs::path file = scratch.path() / "JWC_TEMP.TXT";
+  const fs::path folder = scratch.path() / "folder";
+  const fs::path link = scratch.path() / "link";
+  const fs::path dangling = scratch.path() / "dangling";
+  WriteBytes(file, "hq\r\n");
+  fs::create_directory(folder);
+  fs::create_symlink(file, link);
+  fs::create_symlink(scratch.path() / "nowhere", dangling);
+
+  struct Case {
+    fs::path name;
+    bool exists;
+  };
+  const Case kExistsCases[] = {
+      {"", false},  {scratch.path() / "missing", false},
+      {file, true}, {folder, false},
+      {link, true}, {dangling, false},
+  };
+  for (const auto& c : kExistsCases) {
+    EXPECT_EQ(c.exists, FileExistsSafe(c.name)) << c.name;
+  }
+
+  const Case kDeleteCases[] = {
+      {"", false},   {scratch.path() / "missing", false}, {folder, false}, {file, true},
+      {file, false},  // already gone
+  };
+  for (const auto& c : kDeleteCases) {
+    EXPECT_EQ(c.exists, DeleteFileSafe(c.name)) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST(PlatformPath, ProgramPathAndTextPaths) {
+  const fs::path self = ProgramPath();
+  EXPECT_TRUE(self.is_absolute()) << self;
+  EXPECT_TRUE(fs::is_regular_file(self)) << self;
+  EXPECT_EQ("tamsu_tests", self.filename().string());
+
+  const std::u16string text = u"/作業/図面 1/JWC_TEMP.TXT";
+  const fs::path path = PathFromText(text);
+  EXPECT_EQ(Utf8FromText(text), path.native());
+  EXPECT_EQ(u"JWC_TEMP.TXT", TextFromPath(path.filename()));
+  EXPECT_EQ(text, TextFromPath(path));
+}
+
+namespace {
+bool EscapeHeld() { return true; }
+bool EscapeReleased() { return false; }
+}  // namespace
+
+TEST(PlatformEscape, AnswersFromTheInstalledProbe) {
+  SetEscapeProbe(nullptr);
+  EXPECT_FALSE(EscapePressed());
+  SetEscapeProbe(&EscapeHeld);
+  EXPECT_TRUE(EscapePressed());
+  SetEscapeProbe(&EscapeReleased);
+  EXPECT_FALSE(EscapePressed());
+  SetEscapeProbe(nullptr);
+  EXPECT_FALSE(EscapePressed());
+}

@@ -1,0 +1,149 @@
+// Tests of the geometry helpers of MyFunc.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "util/MyFunc.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kHalfPi = 1.5707963267948966;
+
+TEST(GeometryRotate, TurnsCounterClockwiseAboutTheCentre) {
+  EXPECT_NEAR(0.0, RotateX(1, 0, 0, 0, kHalfPi), 1e-15);
+  EXPECT_EQ(1.0, RotateY(1, 0, 0, 0, kHalfPi));
+
+  struct Case {
+    double x, y, cx, cy, ang, expected_x, expected_y;
+  };
+  const Case kCases[] = {
+      {1, 0, 0, 0, kHalfPi, 0, 1},  {3, 4, 0, 0, 0, 3, 4},
+      {2, 1, 1, 1, kPi, 0, 1},      {1, 1, 0, 0, kPi / 4, 0, std::sqrt(2.0)},
+      {5, 5, 4, 5, -kHalfPi, 4, 4}, {10, 0, 10, 0, 1.234, 10, 0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_NEAR(c.expected_x, RotateX(c.x, c.y, c.cx, c.cy, c.ang), 1e-14);
+    EXPECT_NEAR(c.expected_y, RotateY(c.x, c.y, c.cx, c.cy, c.ang), 1e-14);
+    double rx = 0, ry = 0;
+    RotatePoint(rx, ry, c.x, c.y, c.cx, c.cy, c.ang);
+    EXPECT_EQ(RotateX(c.x, c.y, c.cx, c.cy, c.ang), rx);
+    EXPECT_EQ(RotateY(c.x, c.y, c.cx, c.cy, c.ang), ry);
+  }
+}
+
+TEST(GeometryDistance, IsEuclidean) {
+  EXPECT_EQ(5.0, PointDistance(0, 0, 3, 4));
+  EXPECT_EQ(5.0, PointDistance(-1, -1, 2, 3));
+  EXPECT_EQ(5.0, PointDistance(2, 3, -1, -1));
+  EXPECT_EQ(0.0, PointDistance(7, 7, 7, 7));
+}
+
+TEST(GeometryEllipse, PointIsScaledTurnedAndShifted) {
+  struct Case {
+    double cx, cy, r, he, ka, t, expected_x, expected_y;
+  };
+  const Case kCases[] = {
+      {10, 20, 2, 0.5, kHalfPi, 0, 10, 22},
+      {0, 0, 2, 0.5, 0, kHalfPi, 0, 1},
+      {0, 0, 2, 0.5, 0, 0, 2, 0},
+      {1, 1, 2, 0.5, kHalfPi, kHalfPi, 0, 1},
+      {0, 0, 2, 0.5, 0, kPi, -2, 0},
+      // On a plain circle the tilt only adds to the parameter.
+      {0, 0, 1, 1, 0.3, 0.7, std::cos(1.0), std::sin(1.0)},
+  };
+  for (const Case& c : kCases) {
+    double px = 0, py = 0;
+    EllipsePoint(px, py, c.cx, c.cy, c.r, c.he, c.ka, c.t);
+    EXPECT_NEAR(c.expected_x, px, 1e-14);
+    EXPECT_NEAR(c.expected_y, py, 1e-14);
+  }
+}
+
+TEST(GeometrySegmentIntersection, ClassifiesAndIntersects) {
+  constexpr double kUnset = -999;
+  struct Case {
+    double x1, y1, x2, y2, x3, y3, x4, y4;
+    int expected;
+    double expected_x, expected_y, tolerance;
+  };
+  const Case kCases[] = {
+      {0, 0, 2, 2, 0, 2, 2, 0, 1, 1, 1, 1e-15},
+      {0, 0, 1, 1, 3, 0, 2, 1, 2, 1.5, 1.5, 1e-15},
+      {1, 0, 1, 5, 0, 0, 2, 2, 1, 1, 1, 1e-15},
+      {0, 0, 2, 2, 1, 0, 1, 5, 1, 1, 1, 1e-15},
+      {1, 0, 1, 5, 2, 0, 3, 1, 2, 1, -1, 1e-15},
+      // Parallel: nothing is written.
+      {0, 0, 1, 1, 0, 1, 1, 2, 0, kUnset, kUnset, 0},
+      {1, 0, 1, 5, 3, 0, 3, 1, 0, kUnset, kUnset, 0},
+      {1, 0, 1, 5, 1, 6, 1, 9, 0, kUnset, kUnset, 0},
+      // x1 - x2 = -1e-8 counts as vertical; +1e-8 does not.
+      {0, 0, 1e-8, 10, -5, 5, 5, 5, 1, 0, 5, 0},
+      {1e-8, 0, 0, 10, -5, 5, 5, 5, 1, 5e-9, 5, 1e-14},
+      // Slopes differing by -1e-8 count as parallel; by +1e-8 they meet far away.
+      {0, 0, 1, 0, 0, 1, 1, 1 + 1e-8, 0, kUnset, kUnset, 0},
+      {0, 0, 1, 0, 0, 1, 1, 1 - 1e-8, 2, 1e8, 0, 1e-6 * 1e8},
+      // Each segment is widened by eps.
+      {0, 0, 1, 0, 1 + 0.5e-8, -1, 1 + 0.5e-8, 1, 1, 1 + 0.5e-8, 0, 0},
+      {0, 0, 1, 0, 1 + 2e-8, -1, 1 + 2e-8, 1, 2, 1 + 2e-8, 0, 0},
+      {0, 0, 2, 2, 1, 0, 1, 1 - 2e-8, 2, 1, 1, 1e-15},
+  };
+  for (const Case& c : kCases) {
+    double px = kUnset, py = kUnset;
+    EXPECT_EQ(c.expected,
+              SegmentIntersection(px, py, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4))
+        << c.x1 << " " << c.y1 << " " << c.x2 << " " << c.y2 << " / " << c.x3 << " " << c.y3 << " "
+        << c.x4 << " " << c.y4;
+    EXPECT_NEAR(c.expected_x, px, c.tolerance);
+    EXPECT_NEAR(c.expected_y, py, c.tolerance);
+  }
+}
+
+// On a plain circle the tangents at parameters a and b meet at
+// (cos m, sin m) * r / cos h with m = (a + b) / 2 and h = (b - a) / 2.
+void CircleCorner(double r, double a, double b, double& x, double& y) {
+  const double m = (a + b) / 2, h = (b - a) / 2;
+  x = r * std::cos(m) / std::cos(h);
+  y = r * std::sin(m) / std::cos(h);
+}
+
+TEST(GeometryTangentCorner, MeetsWhereTheEndTangentsCross) {
+  struct Case {
+    double cx, cy, r, he, ka, sa, da, expected_x, expected_y;
+  };
+  double x30 = 0, y30 = 0, x120 = 0, y120 = 0;
+  CircleCorner(1, 0, kPi / 6, x30, y30);
+  CircleCorner(3, 0.5, 0.5 + 2 * kPi / 3, x120, y120);
+  const Case kCases[] = {
+      {0, 0, 1, 1, 0, 0, kHalfPi, 1, 1},
+      {100, 50, 2, 1, kHalfPi, 0, kHalfPi, 98, 52},
+      {0, 0, 1, 1, 0, kHalfPi, kHalfPi, -1, 1},
+      {0, 0, 1, 1, 0, 0, kPi / 6, x30, y30},
+      {0, 0, 3, 1, 0, 0.5, 2 * kPi / 3, x120, y120},
+      // Crossing outside the 10-unit tangent segments still counts.
+      {0, 0, 1, 1, 0, 0, 3 * kHalfPi, 1, -1},
+      // Flattened, then tilted and shifted: the tangents x = 2 and y = 1 of the own frame.
+      {0, 0, 2, 0.5, 0, 0, kHalfPi, 2, 1},
+      {10, 20, 2, 0.5, kHalfPi, 0, kHalfPi, 9, 22},
+      // Parallel tangents give the centre.
+      {0, 0, 1, 1, 0, 0, kPi, 0, 0},
+      {5, -3, 2, 0.5, 0.25, 1, kPi, 5, -3},
+      // Nearly parallel within the tolerance on 10-unit segments: the centre too.
+      {0, 0, 1, 1, 0, 0, kPi + 1e-10, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    double px = 0, py = 0;
+    TangentCorner(px, py, c.cx, c.cy, c.r, c.he, c.ka, c.sa, c.da);
+    EXPECT_NEAR(c.expected_x, px, 1e-12) << c.sa << " " << c.da;
+    EXPECT_NEAR(c.expected_y, py, 1e-12) << c.sa << " " << c.da;
+  }
+
+  // Just beyond the tolerance the tangents meet, far below the circle.
+  double px = 0, py = 0, expected_x = 0, expected_y = 0;
+  TangentCorner(px, py, 0, 0, 1, 1, 0, 0, kPi + 1e-6);
+  CircleCorner(1, 0, kPi + 1e-6, expected_x, expected_y);
+  EXPECT_NEAR(expected_x, px, 1e-9);
+  EXPECT_NEAR(expected_y, py, std::fabs(expected_y) * 1e-6);
+}
+
+}  // namespace

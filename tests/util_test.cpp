@@ -1,0 +1,508 @@
+// Tests of the text and number helpers of MyFunc.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "util/MyFunc.h"
+
+namespace {
+
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+
+std::u16string Repeat(char16_t c, int count) { return std::u16string(count, c); }
+
+std::u16string Widen(const char* ascii) {
+  std::u16string text;
+  for (; *ascii != '\0'; ++ascii) text += static_cast<char16_t>(*ascii);
+  return text;
+}
+
+// For failure messages: the text with every code unit cut to a char.
+std::string Narrow(std::u16string_view text) {
+  std::string narrow;
+  for (const char16_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+  return narrow;
+}
+
+// The exact decimal value of a number text as its significant digits and the power of ten
+// of the last one: "-0.00120" and "1.2e-3" both give {"12", -4}.
+struct ExactDecimal {
+  std::string digits;
+  int exponent = 0;
+  bool operator==(const ExactDecimal&) const = default;
+};
+
+ExactDecimal ExactValue(const std::string& text) {
+  ExactDecimal value;
+  const std::size_t e = text.find_first_of("eE");
+  if (e != std::string::npos) value.exponent = std::atoi(text.c_str() + e + 1);
+  bool fraction = false;
+  for (std::size_t k = 0; k < std::min(e, text.size()); ++k) {
+    const char c = text[k];
+    if (c == '.') fraction = true;
+    if (c < '0' || c > '9') continue;
+    if (fraction) --value.exponent;
+    if (c != '0' || !value.digits.empty()) value.digits += c;
+  }
+  while (!value.digits.empty() && value.digits.back() == '0') {
+    value.digits.pop_back();
+    ++value.exponent;
+  }
+  return value;
+}
+
+TEST(MyFuncText, TextToBoolAcceptsExactlyTheTrueWords) {
+  struct Case {
+    std::u16string_view text;
+    bool expected;
+  };
+  const Case kCases[] = {
+      {u"true", true},  {u"TRUE", true},   {u"On", true},        {u"on", true},
+      {u"t", true},     {u"tR", true},     {u"trU", true},       {u"1", true},
+      {u"１", true},    {u"○", true},      {u"真", true},        {u"正", true},
+      {u"yes", false},  {u"0", false},     {u"", false},         {u" 1", false},
+      {u"1 ", false},   {u"true ", false}, {u"truex", false},    {u"false", false},
+      {u"OFF", false},  {u"o", false},     {u"ｔｒｕｅ", false}, {u"ＴＲＵＥ", false},
+      {u"ｏｎ", false}, {u"11", false},    {u"Ｔ", false},       {u"●", false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.expected, TextToBool(c.text)) << Narrow(c.text);
+  }
+}
+
+TEST(MyFuncText, BoolToTextWritesOneAndZero) {
+  EXPECT_EQ(u"1", BoolToText(true));
+  EXPECT_EQ(u"0", BoolToText(false));
+  EXPECT_TRUE(TextToBool(BoolToText(true)));
+  EXPECT_FALSE(TextToBool(BoolToText(false)));
+}
+
+TEST(MyFuncNumber, TextToIntReadsDecimalAndHexadecimal) {
+  struct Case {
+    std::u16string text;
+    int32_t expected;
+  };
+  const Case kCases[] = {
+      {u"", 0},
+      {u" 42", 42},
+      {u"   42", 42},
+      {u"-7", -7},
+      {u"+5", 5},
+      {u"007", 7},
+      {u"$F", 15},
+      {u"$f", 15},
+      {u"x1A", 26},
+      {u"X1a", 26},
+      {u"0x1A", 26},
+      {u"0X1a", 26},
+      {u"-$F", -15},
+      {u" +0x10", 16},
+      {u"$00000000FF", 255},
+      {u"2147483647", kIntMax},
+      {u"-2147483648", kIntMin},
+      {u"2147483648", 0},
+      {u"-2147483649", 0},
+      {u"99999999999999999999", 0},
+      {Repeat(u'0', 100) + u"42", 42},
+      {u"$7FFFFFFF", kIntMax},
+      {u"-$80000000", kIntMin},
+      {u"$80000000", 0},
+      {u"$FFFFFFFF", 0},
+      {u"$100000000", 0},
+      // Anything outside the form.
+      {u"12a", 0},
+      {u"4.0", 0},
+      {u"5 ", 0},
+      {u"\t5", 0},
+      {u"\u30005", 0},
+      {u"1e3", 0},
+      {u"-", 0},
+      {u"+-5", 0},
+      {u"- 5", 0},
+      {u"$", 0},
+      {u"0x", 0},
+      {u"x", 0},
+      {u"$G", 0},
+      {u"1A", 0},
+      {u"$ F", 0},
+      {u"0x0x1", 0},
+      {u"５", 0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.expected, TextToInt(c.text)) << Narrow(c.text);
+  }
+}
+
+TEST(MyFuncNumber, IntToTextWritesDecimalDigits) {
+  struct Case {
+    int32_t value;
+    std::u16string_view expected;
+  };
+  const Case kCases[] = {
+      {0, u"0"}, {42, u"42"}, {-7, u"-7"}, {kIntMax, u"2147483647"}, {kIntMin, u"-2147483648"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.expected, IntToText(c.value));
+    EXPECT_EQ(c.value, TextToInt(IntToText(c.value)));
+  }
+  std::u16string line = u"lc";
+  AppendIntText(line, 10);
+  AppendIntText(line, -3);
+  EXPECT_EQ(u"lc10-3", line);
+}
+
+TEST(MyFuncNumber, TextToFloatReadsTheDecimalForm) {
+  struct Case {
+    std::u16string text;
+    double expected;
+  };
+  const Case kCases[] = {
+      {u"", 0.0},
+      {u"3", 3.0},
+      {u"1.5", 1.5},
+      {u"-2e3", -2000.0},
+      {u".5", 0.5},
+      {u"5.", 5.0},
+      {u"5.e1", 50.0},
+      {u"  12", 12.0},
+      {u"+.25E1", 2.5},
+      {u"1E2", 100.0},
+      {u"0.1", 0.1},
+      {u"1e+06", 1e6},
+      {u"-3.2783543701953e-005", -3.2783543701953e-5},
+      {u"1.7976931348623157e308", std::numeric_limits<double>::max()},
+      {u"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
+      {u"1e-310", 1e-310},
+      // Correct rounding: 2^53 + 1 lies halfway and goes to the even neighbour; the least bit
+      // above halfway goes up.
+      {u"9007199254740993", 9007199254740992.0},
+      {u"9007199254740993.0000000000000001", 9007199254740994.0},
+      // Below the smallest double: rounds to 0.
+      {u"1e-400", 0.0},
+      // Beyond the largest double: not a double, read as 0.
+      {u"1e400", 0.0},
+      {u"-1.8e308", 0.0},
+      {u"1e99999999999999999999", 0.0},
+      {u"1e-99999999999999999999", 0.0},
+      // Anything outside the form.
+      {u"1,5", 0.0},
+      {u"12 ", 0.0},
+      {u"\t1", 0.0},
+      {u"abc", 0.0},
+      {u".", 0.0},
+      {u"-", 0.0},
+      {u"1e", 0.0},
+      {u"1e+", 0.0},
+      {u"e5", 0.0},
+      {u"1..2", 0.0},
+      {u"1.2.3", 0.0},
+      {u"- 1", 0.0},
+      {u"inf", 0.0},
+      {u"nan", 0.0},
+      {u"0x10", 0.0},
+      {u"1d2", 0.0},
+      {u"１", 0.0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.expected, TextToFloat(c.text)) << Narrow(c.text);
+  }
+}
+
+TEST(MyFuncNumber, TextToFloatReadsLongTexts) {
+  const std::u16string halfway = u"9007199254740993." + Repeat(u'0', 900);
+  struct Case {
+    std::u16string text;
+    double expected;
+  };
+  const Case kCases[] = {
+      {u"0." + Repeat(u'0', 300) + u"15", 1.5e-301},
+      {u"-1" + Repeat(u'0', 99), -1e99},
+      {u"1" + Repeat(u'0', 99) + u"e-99", 1.0},
+      {Repeat(u'0', 200) + u"42.5", 42.5},
+      {u"1e" + Repeat(u'0', 100) + u"5", 1e5},
+      {Repeat(u'0', 100), 0.0},
+      {u"  " + Repeat(u'1', 100), 1.1111111111111111e99},
+      // The digits after the 780th still decide a tie.
+      {halfway, 9007199254740992.0},
+      {halfway + u"1", 9007199254740994.0},
+      {u"1" + Repeat(u'0', 400), 0.0},
+      {u"0." + Repeat(u'0', 400) + u"1", 0.0},
+      {Repeat(u'1', 100) + u"x", 0.0},
+      {Repeat(u'1', 100) + u"e", 0.0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.expected, TextToFloat(c.text)) << Narrow(c.text);
+  }
+}
+
+TEST(MyFuncNumber, FloatToTextWritesFifteenSignificantDigits) {
+  struct Case {
+    double value;
+    std::u16string_view expected;
+  };
+  const Case kCases[] = {
+      {2.0, u"2"},
+      {0.5, u"0.5"},
+      {-2.25, u"-2.25"},
+      {1.0 / 3, u"0.333333333333333"},
+      {-2.0 / 3, u"-0.666666666666667"},
+      {0.1 + 0.2, u"0.3"},
+      {100.0, u"100"},
+      {123.456, u"123.456"},
+      {1.23456789012345678, u"1.23456789012346"},
+      {123456789012345.0, u"123456789012345"},
+      {1e14, u"100000000000000"},
+      {99999999999999.99, u"100000000000000"},
+      {1e15, u"1E15"},
+      {999999999999999.9, u"1E15"},
+      {-2.5e15, u"-2.5E15"},
+      {1e20, u"1E20"},
+      {1e100, u"1E100"},
+      {0.00001, u"0.00001"},
+      {1.5e-5, u"0.000015"},
+      {9.9999999999999995e-6, u"0.00001"},
+      {0.000123, u"0.000123"},
+      {0.000001, u"1E-6"},
+      {1.5e-7, u"1.5E-7"},
+      {-1e-300, u"-1E-300"},
+      {std::numeric_limits<double>::max(), u"1.79769313486232E308"},
+      {std::numeric_limits<double>::denorm_min(), u"4.94065645841247E-324"},
+      {0.0, u"0"},
+      {-0.0, u"0"},
+      {std::numeric_limits<double>::infinity(), u"0"},
+      {-std::numeric_limits<double>::infinity(), u"0"},
+      {std::numeric_limits<double>::quiet_NaN(), u"0"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.expected, FloatToText(c.value)) << c.value;
+    char buffer[32];
+    const int count = FormatFloat(buffer, c.value);
+    EXPECT_EQ(c.expected, Widen(std::string(buffer, count).c_str()));
+  }
+  std::u16string line = u"ci";
+  AppendFloatText(line, 1.5);
+  line += u' ';
+  AppendFloatText(line, -1e20);
+  EXPECT_EQ(u"ci1.5 -1E20", line);
+}
+
+// Random doubles of every magnitude, subnormals included: the text holds exactly the value of
+// x rounded to 15 significant digits by printf, reads back as that value, and is laid out for
+// its magnitude with no more than 15 digits and no trailing zeros.
+TEST(MyFuncNumber, FloatToTextRoundsEveryMagnitude) {
+  std::mt19937_64 random(20240611);
+  for (int k = 0; k < 20000; ++k) {
+    uint64_t bits = random();
+    if (k % 10 == 0) bits &= 0x800FFFFFFFFFFFFFu;  // subnormal: coarser ulps
+    double x = 0.0;
+    std::memcpy(&x, &bits, sizeof x);
+    if (!std::isfinite(x) || x == 0.0) continue;
+    char buffer[32];
+    const int count = FormatFloat(buffer, x);
+    ASSERT_LE(count, 24);
+    const std::string text(buffer, count);
+    char rounded[40];
+    std::snprintf(rounded, sizeof rounded, "%.14e", x);
+    ASSERT_EQ(ExactValue(rounded), ExactValue(text)) << text << " for " << rounded;
+    ASSERT_EQ(std::strtod(rounded, nullptr), TextToFloat(Widen(text.c_str()))) << text;
+    ASSERT_EQ(x < 0, text[0] == '-') << text;
+    const int exponent = std::atoi(std::strchr(rounded, 'e') + 1);
+
+    const bool exponent_form = text.find('E') != std::string::npos;
+    EXPECT_EQ(exponent < -5 || exponent >= 15, exponent_form) << text;
+    const std::string mantissa = text.substr(0, text.find('E'));
+    int digits = 0;
+    bool leading = true;
+    for (const char c : mantissa) {
+      if (c >= '1' && c <= '9') leading = false;
+      if (c >= '0' && c <= '9' && !leading) ++digits;
+    }
+    EXPECT_LE(digits, 15) << text;
+    if (mantissa.find('.') != std::string::npos) {
+      EXPECT_NE('0', mantissa.back()) << text;
+      EXPECT_NE('.', mantissa.back()) << text;
+    }
+    EXPECT_EQ(std::string::npos, text.find_first_of("+e,")) << text;
+  }
+}
+
+// A value of at most 15 significant digits is written so that it reads back exactly, across
+// the switch between fixed and exponent notation.
+TEST(MyFuncNumber, FloatToTextRoundTripsFifteenDigitValues) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<int> digit_count(1, 15);
+  std::uniform_int_distribution<int> exponent(-25, 25);
+  for (int k = 0; k < 20000; ++k) {
+    const int digits = digit_count(random);
+    long long mantissa = 0;
+    for (int d = 0; d < digits; ++d)
+      mantissa = mantissa * 10 + static_cast<long long>(random() % 10);
+    if (random() % 2 == 0) mantissa = -mantissa;
+    char text[48];
+    std::snprintf(text, sizeof text, "%llde%d", mantissa, exponent(random));
+    const double x = std::strtod(text, nullptr);
+    EXPECT_EQ(x, TextToFloat(FloatToText(x))) << text << " written " << Narrow(FloatToText(x));
+    EXPECT_EQ(x, TextToFloat(Widen(text))) << text;
+  }
+}
+
+// Restores the locale a test changed.
+class LocaleGuard {
+ public:
+  LocaleGuard() : saved_(std::setlocale(LC_ALL, nullptr)) {}
+  ~LocaleGuard() {
+    std::locale::global(std::locale::classic());
+    std::setlocale(LC_ALL, saved_.c_str());
+  }
+
+ private:
+  std::string saved_;
+};
+
+void ExpectPeriodAsSeparator() {
+  EXPECT_EQ(u"2.5", FloatToText(2.5));
+  EXPECT_EQ(u"-1.5E-7", FloatToText(-1.5e-7));
+  std::u16string line;
+  AppendFloatText(line, 0.25);
+  EXPECT_EQ(u"0.25", line);
+  EXPECT_EQ(2.5, TextToFloat(u"2.5"));
+  EXPECT_EQ(0.0, TextToFloat(u"2,5"));
+}
+
+TEST(MyFuncLocale, NumbersUseThePeriodInACommaLocale) {
+  LocaleGuard guard;
+  try {
+    std::locale::global(std::locale("de_DE.UTF-8"));
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  }
+  ASSERT_STREQ(",", std::localeconv()->decimal_point);
+  ExpectPeriodAsSeparator();
+}
+
+TEST(MyFuncLocale, NumbersUseThePeriodInTheCLocale) {
+  LocaleGuard guard;
+  ASSERT_NE(nullptr, std::setlocale(LC_ALL, "C"));
+  ExpectPeriodAsSeparator();
+}
+
+TEST(MyFuncText, LengthAndCharAtCountCodeUnits) {
+  EXPECT_EQ(0, TextLength(u""));
+  EXPECT_EQ(3, TextLength(u"abc"));
+  EXPECT_EQ(2, TextLength(u"日本"));
+  EXPECT_EQ(2, TextLength(u"\U0001F600"));
+  EXPECT_EQ(u"b", CharAt(u"abc", 1));
+  EXPECT_EQ(u"本", CharAt(u"日本", 1));
+  EXPECT_EQ(u"\xD83D", CharAt(u"\U0001F600", 0));
+  EXPECT_EQ(u"\xDE00", CharAt(u"\U0001F600", 1));
+  EXPECT_EQ(u"", CharAt(u"abc", 3));
+  EXPECT_EQ(u"", CharAt(u"abc", -1));
+}
+
+TEST(MyFuncText, TextPosFindsTheFirstOccurrence) {
+  struct Case {
+    std::u16string_view sub, text;
+    int expected;
+  };
+  const Case kCases[] = {
+      {u"lg", u"lgn1", 0}, {u"gn", u"lgn1", 1},     {u"b", u"abcb", 1}, {u"zz", u"lgn1", -1},
+      {u"", u"abc", -1},   {u"a", u"", -1},         {u"", u"", -1},     {u"abc", u"ab", -1},
+      {u"本", u"日本", 1}, {u"file=", u"file=", 0},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.expected, TextPos(c.sub, c.text));
+}
+
+TEST(MyFuncText, TextFromAndTextCopyTakeParts) {
+  EXPECT_EQ(u"C:\\jww\\a.jww", TextFrom(u"file=C:\\jww\\a.jww", 5));
+  EXPECT_EQ(u"abc", TextFrom(u"abc", 0));
+  EXPECT_EQ(u"c", TextFrom(u"abc", 2));
+  EXPECT_EQ(u"", TextFrom(u"abc", 3));
+  EXPECT_EQ(u"", TextFrom(u"abc", 10));
+  EXPECT_EQ(u"abc", TextFrom(u"abc", -2));
+
+  struct Case {
+    std::u16string_view text;
+    int index, count;
+    std::u16string_view expected;
+  };
+  const Case kCases[] = {
+      {u"hp12ln", 2, 2, u"12"}, {u"abc", 1, 10, u"bc"}, {u"abc", 0, 0, u""},
+      {u"abc", 1, -1, u""},     {u"abc", 3, 1, u""},    {u"abc", 0, kIntMax, u"abc"},
+      {u"abc", -1, 2, u"ab"},   {u"", 0, 1, u""},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.expected, TextCopy(c.text, c.index, c.count));
+}
+
+TEST(MyFuncText, StripBlanksRemovesBlanksAndControls) {
+  struct Case {
+    std::u16string_view text, expected;
+  };
+  const Case kCases[] = {
+      {u"", u""},
+      {u" \u3000\t  \u3000", u""},
+      {u"\r\n\x01\x1F", u""},
+      {u" a\u3000b\tc\r\n", u"abc"},
+      {u"日本 語", u"日本語"},
+      {u"\x7F", u"\x7F"},
+      {u"\u00A0", u"\u00A0"},
+      {u"\U0001F600 ", u"\U0001F600"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.expected, StripBlanks(c.text));
+    EXPECT_EQ(c.expected.empty(), IsBlankText(c.text));
+  }
+}
+
+TEST(MyFuncText, IsHalfWidthComparesTheWholeText) {
+  struct Case {
+    std::u16string_view text;
+    bool expected;
+  };
+  const Case kCases[] = {
+      {u"~", true},   {u" ", true},   {u"A", true},       {u"｡", true},
+      {u"ｱ", true},   {u"ﾟ", true},   {u"\t", false},     {u"\x7F", false},
+      {u"ア", false}, {u"Ａ", false}, {u"\u3000", false}, {u"\xD83D", false},
+      {u"", false},   {u"ab", true},  {u"~a", false},     {u"ﾟa", false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.expected, IsHalfWidth(c.text)) << Narrow(c.text);
+  }
+}
+
+TEST(MyFuncText, SurrogateKindLooksAtTheFirstCodeUnit) {
+  struct Case {
+    std::u16string_view text;
+    int expected;
+  };
+  const Case kCases[] = {
+      {u"\xD83D", 1}, {u"\xD800", 1}, {u"\xDBFF", 1},  {u"\U0001F600", 1},
+      {u"\xDC00", 2}, {u"\xDFFF", 2}, {u"\xDE00x", 2}, {u"a", 0},
+      {u"\xD7FF", 0}, {u"\xE000", 0}, {u"", 0},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.expected, SurrogateKind(c.text));
+}
+
+TEST(MyFuncNumber, MakeRGBPacksWithoutMasking) {
+  struct Case {
+    int32_t r, g, b, expected;
+  };
+  const Case kCases[] = {
+      {0, 0, 255, 16711680}, {255, 128, 0, 33023}, {1, 2, 3, 197121},
+      {0, 256, 0, 65536},    {-1, 0, 0, -1},       {0, 0, 32768, kIntMin},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.expected, MakeRGB(c.r, c.g, c.b));
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// Conversions between UTF-16 text and numbers, and the character-level text helpers.
+// Every conversion checks the form of its text by hand and then lets std::from_chars /
+// std::to_chars do the arithmetic on a narrowed ASCII copy held on the stack.
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "util/MyFunc.h"
+
+namespace {
+
+constexpr char16_t kBlank = u' ';
+constexpr char16_t kIdeographicSpace = u'\u3000';
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool IsHexDigit(char16_t c) {
+  return IsDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+bool IsSign(char16_t c) { return c == u'+' || c == u'-'; }
+
+// A blank, an ideographic space or a control character: what StripBlanks removes.
+bool IsStrippedBlank(char16_t c) { return c <= kBlank || c == kIdeographicSpace; }
+
+// Upper-casing for the true words. Of all letters whose upper case is one of the letters
+// of "TRUE" or "ON", only the ASCII ones exist, so upper-casing ASCII is enough to decide;
+// the full-width letters are upper-cased too (U+FF41..U+FF5A to U+FF21..U+FF3A) so that the
+// word compared is the one the user's locale would give.
+char16_t UpperCase(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - (u'a' - u'A'));
+  if (c >= u'\uFF41' && c <= u'\uFF5A') return static_cast<char16_t>(c - (u'\uFF41' - u'\uFF21'));
+  return c;
+}
+
+constexpr std::u16string_view kTrueWords[] = {u"T",  u"TR", u"TRU", u"TRUE", u"1",
+                                              u"１", u"○",  u"ON",  u"真",   u"正"};
+constexpr std::size_t kLongestTrueWord = 4;
+
+// Texts of numbers up to this length are narrowed as they stand; longer ones are first
+// reduced to their significant digits.
+constexpr std::size_t kShortNumber = 64;
+
+// Significant digits kept of a long decimal number. Every double and every midpoint between
+// two neighbouring doubles has at most 767 significant digits, so cutting the digits after
+// the 780th and putting a single "1" in their place when any of them was not zero rounds to
+// the same double.
+constexpr std::size_t kKeptDigits = 780;
+
+// Explicit exponents are read up to this magnitude; anything beyond overflows or underflows
+// whatever the digits, and the cap keeps the arithmetic far from int64 overflow.
+constexpr std::int64_t kExponentCap = 100000000;
+
+// A number whose text has been checked: where its parts lie in the text.
+struct DecimalParts {
+  bool negative = false;
+  std::size_t integer_begin = 0, integer_end = 0;    // digits before the period
+  std::size_t fraction_begin = 0, fraction_end = 0;  // digits after the period
+  std::size_t exponent_begin = 0, exponent_end = 0;  // sign and digits after "E"
+};
+
+// Checks the form: blanks, sign, digits with an optional "." fraction (at least one digit
+// in all), an optional exponent with an optional sign and at least one digit, nothing else.
+bool ParseDecimalForm(std::u16string_view s, DecimalParts& parts) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n && s[i] == kBlank) ++i;
+  if (i < n && IsSign(s[i])) parts.negative = s[i++] == u'-';
+  parts.integer_begin = i;
+  while (i < n && IsDigit(s[i])) ++i;
+  parts.integer_end = parts.fraction_begin = parts.fraction_end = i;
+  if (i < n && s[i] == u'.') {
+    parts.fraction_begin = ++i;
+    while (i < n && IsDigit(s[i])) ++i;
+    parts.fraction_end = i;
+  }
+  if (parts.integer_begin == parts.integer_end && parts.fraction_begin == parts.fraction_end) {
+    return false;
+  }
+  parts.exponent_begin = parts.exponent_end = i;
+  if (i < n && (s[i] == u'E' || s[i] == u'e')) {
+    parts.exponent_begin = ++i;
+    if (i < n && IsSign(s[i])) ++i;
+    const std::size_t digits = i;
+    while (i < n && IsDigit(s[i])) ++i;
+    if (i == digits) return false;
+    parts.exponent_end = i;
+  }
+  return i == n;
+}
+
+// The explicit exponent, capped at +-kExponentCap.
+std::int64_t ReadExponent(std::u16string_view s, const DecimalParts& parts) {
+  std::size_t i = parts.exponent_begin;
+  if (i == parts.exponent_end) return 0;
+  bool negative = false;
+  if (IsSign(s[i])) negative = s[i++] == u'-';
+  std::int64_t value = 0;
+  for (; i < parts.exponent_end; ++i) {
+    value = value * 10 + (s[i] - u'0');
+    if (value > kExponentCap) {
+      value = kExponentCap;
+      break;
+    }
+  }
+  return negative ? -value : value;
+}
+
+// Converts checked ASCII; false when the value overflows a double. Values too small for a
+// double read as 0, which is what rounding them gives.
+bool ConvertDecimal(const char* first, const char* last, bool negative, double& value) {
+  double magnitude = 0.0;
+  const auto result = std::from_chars(first, last, magnitude, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Overflow or underflow: the sign of the exponent tells which, as the texts converted
+    // here have fewer than 64 digits before it or are reduced to ".ddd…e±x".
+    const char* e = first;
+    while (e != last && *e != 'e' && *e != 'E') ++e;
+    const bool underflow = e != last && e + 1 != last && e[1] == '-';
+    if (!underflow) return false;
+    magnitude = 0.0;
+  } else if (result.ec != std::errc() || result.ptr != last) {
+    return false;
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The number reduced to its significant digits and a decimal exponent, written as
+// ".ddd…e±x" into `buffer` (which holds kKeptDigits + 32 chars); for texts too long to be
+// narrowed as they stand.
+double ConvertLongDecimal(std::u16string_view s, const DecimalParts& parts) {
+  char buffer[kKeptDigits + 32];
+  char* out = buffer;
+  *out++ = '.';
+  // The digits of the integer part and the fraction as one run; the value is
+  // 0.<run from the first non-zero digit> * 10^(point - first non-zero digit + exponent).
+  const std::size_t integer_digits = parts.integer_end - parts.integer_begin;
+  const std::size_t all_digits = integer_digits + (parts.fraction_end - parts.fraction_begin);
+  auto digit_at = [&](std::size_t k) {
+    return k < integer_digits ? s[parts.integer_begin + k]
+                              : s[parts.fraction_begin + (k - integer_digits)];
+  };
+  std::size_t first_significant = 0;
+  while (first_significant < all_digits && digit_at(first_significant) == u'0') {
+    ++first_significant;
+  }
+  if (first_significant == all_digits) return parts.negative ? -0.0 : 0.0;
+  std::size_t last_nonzero = first_significant;
+  for (std::size_t k = first_significant; k < all_digits; ++k) {
+    if (digit_at(k) != u'0') last_nonzero = k;
+  }
+  std::size_t end = last_nonzero + 1;
+  const bool cut = end - first_significant > kKeptDigits;
+  if (cut) end = first_significant + kKeptDigits;
+  for (std::size_t k = first_significant; k < end; ++k) *out++ = static_cast<char>(digit_at(k));
+  if (cut) *out++ = '1';
+  const std::int64_t exponent = static_cast<std::int64_t>(integer_digits) -
+                                static_cast<std::int64_t>(first_significant) +
+                                ReadExponent(s, parts);
+  *out++ = 'e';
+  out = std::to_chars(out, buffer + sizeof buffer, exponent).ptr;
+  double value = 0.0;
+  return ConvertDecimal(buffer, out, parts.negative, value) ? value : 0.0;
+}
+
+// Appends `count` ASCII chars as UTF-16.
+void AppendAscii(std::u16string& out, const char* chars, int count) {
+  const std::size_t old_size = out.size();
+  out.resize(old_size + static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) out[old_size + static_cast<std::size_t>(k)] = chars[k];
+}
+
+// Index clamped the way the reader expects: negative counts as the start.
+std::size_t ClampIndex(int index) { return index < 0 ? 0 : static_cast<std::size_t>(index); }
+
+}  // namespace
+
+bool TextToBool(std::u16string_view s) {
+  if (s.empty() || s.size() > kLongestTrueWord) return false;
+  char16_t upper[kLongestTrueWord];
+  for (std::size_t k = 0; k < s.size(); ++k) upper[k] = UpperCase(s[k]);
+  const std::u16string_view word(upper, s.size());
+  for (const std::u16string_view true_word : kTrueWords) {
+    if (word == true_word) return true;
+  }
+  return false;
+}
+
+std::u16string BoolToText(bool b) { return b ? u"1" : u"0"; }
+
+int32_t TextToInt(std::u16string_view s) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n && s[i] == kBlank) ++i;
+  bool negative = false;
+  if (i < n && IsSign(s[i])) negative = s[i++] == u'-';
+  int base = 10;
+  if (i < n && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) {
+    base = 16;
+    i += 1;
+  } else if (i + 1 < n && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+    base = 16;
+    i += 2;
+  }
+  const std::size_t first_digit = i;
+  while (i < n && (base == 10 ? IsDigit(s[i]) : IsHexDigit(s[i]))) ++i;
+  if (i == first_digit || i != n) return 0;
+
+  // Leading zeros don't count against the length limit; a longer run of digits than any
+  // int32 has is out of range. Hexadecimal follows the decimal range too: "$FFFFFFFF" is
+  // 4294967295, out of range, and reads as 0 rather than wrapping to -1.
+  std::size_t significant = first_digit;
+  while (significant + 1 < n && s[significant] == u'0') ++significant;
+  const std::size_t max_digits = base == 10 ? 10 : 8;
+  if (n - significant > max_digits) return 0;
+  char buffer[16];
+  char* out = buffer;
+  if (negative) *out++ = '-';
+  for (std::size_t k = significant; k < n; ++k) *out++ = static_cast<char>(s[k]);
+  int32_t value = 0;
+  const auto result = std::from_chars(buffer, out, value, base);
+  if (result.ec != std::errc() || result.ptr != out) return 0;
+  return value;
+}
+
+std::u16string IntToText(int32_t v) {
+  std::u16string text;
+  AppendIntText(text, v);
+  return text;
+}
+
+void AppendIntText(std::u16string& out, int32_t v) {
+  char buffer[16];
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  AppendAscii(out, buffer, static_cast<int>(end - buffer));
+}
+
+// The value is the correctly rounded double of the decimal text. A value beyond the range
+// of a double is not a double and reads as 0, like any other text that is not a number.
+double TextToFloat(std::u16string_view s) {
+  DecimalParts parts;
+  if (!ParseDecimalForm(s, parts)) return 0.0;
+  const std::size_t length = s.size() - parts.integer_begin;
+  if (length > kShortNumber) return ConvertLongDecimal(s, parts);
+  char buffer[kShortNumber];
+  char* out = buffer;
+  for (std::size_t k = parts.integer_begin; k < s.size(); ++k) *out++ = static_cast<char>(s[k]);
+  double value = 0.0;
+  return ConvertDecimal(buffer, out, parts.negative, value) ? value : 0.0;
+}
+
+std::u16string FloatToText(double x) {
+  char buffer[32];
+  const int count = FormatFloat(buffer, x);
+  return std::u16string(buffer, buffer + count);
+}
+
+void AppendFloatText(std::u16string& out, double x) {
+  char buffer[32];
+  AppendAscii(out, buffer, FormatFloat(buffer, x));
+}
+
+// The host reads neither infinities nor NaN, so they are written as 0, like negative zero.
+int FormatFloat(char* buffer, double x) {
+  if (x == 0.0 || !std::isfinite(x)) {
+    buffer[0] = '0';
+    return 1;
+  }
+  // The digits of x rounded to 15 significant digits, and its decimal exponent. For a normal
+  // x, when the shortest text that reads back as x has at most 15 digits, those are the
+  // digits: x lies within half an ulp (at most 2^-53 x) of it, less than half a unit of the
+  // 15th digit (more than 5e-16 x), so rounding x to 15 digits gives the same. Subnormals
+  // have coarser ulps, and all other cases round explicitly.
+  char scientific[40];
+  char digits[20];
+  int digit_count = 16;
+  const char* end = scientific;
+  const char* p = scientific;
+  if (std::fabs(x) >= std::numeric_limits<double>::min()) {
+    end =
+        std::to_chars(scientific, scientific + sizeof scientific, x, std::chars_format::scientific)
+            .ptr;
+    digit_count = 0;
+    for (p = scientific + (x < 0); *p != 'e'; ++p) {
+      if (*p != '.') digits[digit_count++] = *p;
+    }
+  }
+  if (digit_count > 15) {
+    end = std::to_chars(scientific, scientific + sizeof scientific, x,
+                        std::chars_format::scientific, 14)
+              .ptr;
+    digit_count = 0;
+    for (p = scientific + (x < 0); *p != 'e'; ++p) {
+      if (*p != '.') digits[digit_count++] = *p;
+    }
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+  while (digit_count > 1 && digits[digit_count - 1] == '0') --digit_count;
+
+  char* out = buffer;
+  if (x < 0) *out++ = '-';
+  if (exponent >= 15 || exponent < -5) {
+    *out++ = digits[0];
+    if (digit_count > 1) {
+      *out++ = '.';
+      for (int k = 1; k < digit_count; ++k) *out++ = digits[k];
+    }
+    *out++ = 'E';
+    out = std::to_chars(out, out + 8, exponent).ptr;
+  } else if (exponent >= 0) {
+    for (int k = 0; k <= exponent; ++k) *out++ = k < digit_count ? digits[k] : '0';
+    if (digit_count > exponent + 1) {
+      *out++ = '.';
+      for (int k = exponent + 1; k < digit_count; ++k) *out++ = digits[k];
+    }
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    for (int k = -1; k > exponent; --k) *out++ = '0';
+    for (int k = 0; k < digit_count; ++k) *out++ = digits[k];
+  }
+  return static_cast<int>(out - buffer);
+}
+
+int TextLength(std::u16string_view s) { return static_cast<int>(s.size()); }
+
+std::u16string CharAt(std::u16string_view s, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= s.size()) return std::u16string();
+  return std::u16string(1, s[static_cast<std::size_t>(index)]);
+}
+
+int TextPos(std::u16string_view sub, std::u16string_view s) {
+  if (sub.empty() || s.empty()) return -1;
+  const std::size_t position = s.find(sub);
+  return position == std::u16string_view::npos ? -1 : static_cast<int>(position);
+}
+
+std::u16string TextFrom(std::u16string_view s, int index) {
+  const std::size_t start = ClampIndex(index);
+  if (start >= s.size()) return std::u16string();
+  return std::u16string(s.substr(start));
+}
+
+std::u16string TextCopy(std::u16string_view s, int index, int count) {
+  const std::size_t start = ClampIndex(index);
+  if (count <= 0 || start >= s.size()) return std::u16string();
+  return std::u16string(s.substr(start, static_cast<std::size_t>(count)));
+}
+
+std::u16string StripBlanks(std::u16string_view s) {
+  std::u16string kept;
+  for (const char16_t c : s) {
+    if (!IsStrippedBlank(c)) kept += c;
+  }
+  return kept;
+}
+
+bool IsBlankText(std::u16string_view s) {
+  for (const char16_t c : s) {
+    if (!IsStrippedBlank(c)) return false;
+  }
+  return true;
+}
+
+bool IsHalfWidth(std::u16string_view s) {
+  return (s >= u" " && s <= u"~") || (s >= u"｡" && s <= u"ﾟ");
+}
+
+int SurrogateKind(std::u16string_view s) {
+  if (s.empty()) return 0;
+  const char16_t c = s.front();
+  if (c >= 0xD800 && c <= 0xDBFF) return 1;
+  if (c >= 0xDC00 && c <= 0xDFFF) return 2;
+  return 0;
+}
+
+// Wraps like 32-bit integer arithmetic does: components beyond 0..255 are not masked.
+int32_t MakeRGB(int32_t r, int32_t g, int32_t b) {
+  const uint32_t sum = static_cast<uint32_t>(r) + static_cast<uint32_t>(g) * 256u +
+                       static_cast<uint32_t>(b) * 65536u;
+  return static_cast<int32_t>(sum);
+}
