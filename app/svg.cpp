@@ -99,11 +99,12 @@ class SvgWriter {
     body_ += "\" vector-effect=\"non-scaling-stroke\" d=\"";
   }
   void BeginStrokePath(int32_t col) { BeginStroke(PenColor(col), "1"); }
-  // A hairline in the fill colour closes the seams between neighbouring
-  // triangles of a fan.
+  // A light hairline on every solid's edge shows the triangles of a fan and
+  // the quadrilaterals of a band, which is what the picture is for.
   void BeginFillPath(const std::string& colour, bool evenOdd = false) {
-    body_ += "<path fill=\"" + colour + "\" stroke=\"" + colour +
-             "\" stroke-width=\"0.5\" vector-effect=\"non-scaling-stroke\"";
+    body_ += "<path fill=\"" + colour +
+             "\" stroke=\"#ffffff\" stroke-opacity=\"0.7\" stroke-width=\"0.5\" "
+             "vector-effect=\"non-scaling-stroke\"";
     if (evenOdd) body_ += " fill-rule=\"evenodd\"";
     body_ += " d=\"";
   }

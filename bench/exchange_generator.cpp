@@ -323,9 +323,9 @@ class Generator {
   // One entity of the "other" kinds, or a polyline of several lines. Returns
   // the number of entities written, at most `budget`.
   int64_t Other(int64_t budget) {
-    // Weighted so that about a quarter of the entities are lines of
-    // polylines (four lines to a polyline on average) and as many again plain
-    // lines; texts and dimensions come next, then points and solids.
+    // Weighted by entities: plain lines 38 %, lines of polylines 24 % (four
+    // to a polyline on average), texts 9 %, dimensions and points 5 % each,
+    // circles, arcs and solids of points 3 to 4 % each, "se" and marks less.
     const int64_t pick = Below(81);
     if (pick < 38) return PlainLine();
     if (pick < 44) return Polyline(budget);

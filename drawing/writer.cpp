@@ -97,8 +97,8 @@ std::string TJGdata::AnswerBytes() const {
 bool TJGdata::SaveTempFile(const std::filesystem::path& fn, std::string* error) {
   const std::string bytes = AnswerBytes();
   if (ReplaceFileAtomically(fn, bytes, error)) return true;
-  // The host must not read its own input back as the answer when the answer
-  // could not be written: the file of that name goes.
+  // No complete answer could be written: whatever file stands at `fn` (the
+  // host's input) is removed rather than left for the host to read back.
   if (FileExistsSafe(fn)) DeleteFileSafe(fn);
   return false;
 }

@@ -72,11 +72,11 @@ TEST(Svg, SolidsFilledInTheirColoursOthersStrokedInPenColours) {
       u"BL 5 5 door",               // no picture of a block
   });
   const std::string svg = DrawSvg(*jg);
-  const std::string kHairline = "stroke-width=\"0.5\" vector-effect=\"non-scaling-stroke\" ";
-  EXPECT_EQ(1, Count(svg, "<path fill=\"#ff0000\" stroke=\"#ff0000\" " + kHairline +
-                              "d=\"M0 0L10 0L0 10Z\""));
-  EXPECT_EQ(1, Count(svg, "<path fill=\"#0000ff\" stroke=\"#0000ff\" " + kHairline +
-                              "d=\"M20 0L30 0L30 10L20 10Z\""));
+  const std::string kHairline =
+      "stroke=\"#ffffff\" stroke-opacity=\"0.7\" stroke-width=\"0.5\" "
+      "vector-effect=\"non-scaling-stroke\" ";
+  EXPECT_EQ(1, Count(svg, "<path fill=\"#ff0000\" " + kHairline + "d=\"M0 0L10 0L0 10Z\""));
+  EXPECT_EQ(1, Count(svg, "<path fill=\"#0000ff\" " + kHairline + "d=\"M20 0L30 0L30 10L20 10Z\""));
   EXPECT_EQ(1, Count(svg,
                      "<path stroke=\"#c000c0\" fill=\"none\" stroke-width=\"1\" "
                      "vector-effect=\"non-scaling-stroke\" d=\"M0 0L100 50\""));

@@ -61,7 +61,12 @@ check() {  # check NAME COMMAND...: one named check
   fi
 }
 
-same_bytes() { cmp -s "$1" "$2"; }
+same_bytes() {
+  cmp -s "$1" "$2" && return 0
+  echo "    $1 ($(wc -c <"$1") bytes) and $2 ($(wc -c <"$2" 2>/dev/null || echo no) bytes) differ:" >&2
+  diff <(tr -d '\r' <"$1") <(tr -d '\r' <"$2" 2>/dev/null) | head -n 6 | sed 's/^/    /' >&2
+  return 1
+}
 settings_are() { cmp -s <(printf '\xEF\xBB\xBF%s' "$2") "$1"; }
 still_running() { [[ -n $gui_program_pid ]] && kill -0 "$gui_program_pid" 2>/dev/null; }
 position_is() { [[ $(gui_position "$1") == "$2" ]]; }
