@@ -33,7 +33,8 @@ function(tamsu_dialog_tests)
                    --close-helper $<TARGET_FILE:tamsu_send_close>
                    --sample ${PROJECT_SOURCE_DIR}/samples/JWC_TEMP.TXT ${windows_args})
   # 77: no Xvfb or xdotool on this machine.
-  set_tests_properties(GuiDialog PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+  set_tests_properties(GuiDialog PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE
+                                            LABELS gui)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tamsu_dialog_tests)
 

@@ -1,8 +1,33 @@
 #!/usr/bin/env bash
-# Builds Tamsu and runs it on the bundled sample drawing samples/JWC_TEMP.TXT.
+# Builds the Linux program, puts the bundled sample drawing beside it as
+# JWC_TEMP.TXT (as Jw_cad would) and opens the dialog. Without a display it
+# says so and runs the command-line equivalent, tamsu-convert, instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" cmake make g++
-cmake -S "$root" -B "$root/build" -DTAMSU_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target tamsu-convert >/dev/null
-"$root/build/cli/tamsu-convert" --info "$root/samples/JWC_TEMP.TXT"
+"$root/scripts/install-deps.sh" cmake make g++ libfltk1.3-dev libx11-dev fonts-ipafont-gothic
+build="$root/build"
+cmake -S "$root" -B "$build" -DTAMSU_BUILD_TESTS=OFF -DTAMSU_BUILD_GUI=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tamsu tamsu-convert >/dev/null
+
+demo="$build/demo"
+mkdir -p "$demo"
+cp "$build/app/fltk/tamsu" "$demo/tamsu"
+cp "$root/samples/JWC_TEMP.TXT" "$demo/JWC_TEMP.TXT"
+convert="$build/cli/tamsu-convert"
+echo "The sample drawing holds:"
+"$convert" --info "$demo/JWC_TEMP.TXT" | sed 's/^/  /'
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Opening the dialog ($demo/tamsu); OK converts, Cancel leaves the file as it is."
+  "$demo/tamsu"
+else
+  echo "No display: the dialog cannot open here. The same conversion without it:"
+  echo "  $convert $demo/JWC_TEMP.TXT"
+  "$convert" "$demo/JWC_TEMP.TXT"
+fi
+if head -c 2 "$demo/JWC_TEMP.TXT" | grep -q '^hd'; then
+  echo "The answer in $demo/JWC_TEMP.TXT now holds:"
+  "$convert" --info "$demo/JWC_TEMP.TXT" | sed 's/^/  /'
+else
+  echo "Cancelled: $demo/JWC_TEMP.TXT is unchanged."
+fi
