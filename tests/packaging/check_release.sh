@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Builds the Windows release zip with packaging/make-release and checks it as a
+# Jw_cad user gets it: the files in the zip, the batch file's directives, the
+# DLLs the programs import, and the batch file run by Wine's cmd in a folder
+# holding JWC_TEMP.TXT, its dialog confirmed with Enter, the answer compared
+# with tamsu-convert's.
+#
+#   check_release.sh --convert PATH --sample PATH --work DIR
+#
+#   --convert PATH  tamsu-convert for Linux: the expected answer
+#   --sample PATH   the exchange file to convert
+#   --work DIR      holds the build folders and the zip between runs
+#
+# Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no MinGW-w64
+# or zip; or no Wine, Xvfb or xdotool, after the checks that need none passed).
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=../gui/gui_lib.sh
+source "$root/tests/gui/gui_lib.sh"
+
+convert="" sample="" work=""
+while (($#)); do
+  case $1 in
+    --convert) convert=$2; shift 2 ;;
+    --sample) sample=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    *) echo "check_release.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+[[ -x $convert && -f $sample && -n $work ]] ||
+  { echo "check_release.sh: --convert, --sample and --work are required" >&2; exit 2; }
+
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ x86_64-w64-mingw32-objdump \
+  i686-w64-mingw32-objdump zip unzip iconv; do
+  command -v "$tool" >/dev/null || command -v "$tool-posix" >/dev/null ||
+    skip "$tool is not installed"
+done
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: one named check
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "  ok    $name"
+  else
+    failed=$((failed + 1))
+    echo "  FAIL  $name"
+  fi
+}
+finish() {  # finish [SKIP-REASON]
+  echo "$passed passed, $failed failed"
+  ((failed == 0)) || exit 1
+  if (($#)); then skip "$*"; fi
+  exit 0
+}
+
+version=$(sed -n 's/^project(Tamsu VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+echo "building the release $version (the first build takes a few minutes)"
+mkdir -p "$work"
+zip_path=$("$root/packaging/make-release" --no-install --build-root "$work" --out "$work/dist" |
+  tail -n1)
+[[ $zip_path == "$work/dist/tamsu-$version-windows.zip" && -f $zip_path ]] ||
+  { echo "  FAIL  make-release did not write tamsu-$version-windows.zip (got '$zip_path')"; exit 1; }
+
+unpacked=$(mktemp -d "${TMPDIR:-/tmp}/tamsu-release-check.XXXXXX")
+cleanup() {
+  rm -rf "$unpacked"
+  gui_cleanup
+}
+trap cleanup EXIT
+unzip -q "$zip_path" -d "$unpacked"
+folder=$unpacked/Tamsu
+
+echo "the zip"
+entries_are() {
+  diff <(printf '%s\n' "$@") <(unzip -Z1 "$zip_path" | LC_ALL=C sort) >&2
+}
+check "one folder with the programs, the batch file, read-me and license" entries_are \
+  Tamsu/ Tamsu/LICENSE.txt Tamsu/README.txt Tamsu/TAMSU.BAT Tamsu/tamsu32.exe Tamsu/tamsu64.exe
+check "the batch file is packaging/TAMSU.BAT byte for byte" \
+  cmp "$root/packaging/TAMSU.BAT" "$folder/TAMSU.BAT"
+
+# Every line, the last one included, ends with CR LF.
+crlf_only() {
+  [[ $(tail -c2 "$1" | od -An -tx1 | tr -d ' ') == 0d0a ]] &&
+    (($(tr -cd '\n' <"$1" | wc -c) == $(LC_ALL=C grep -c $'\r$' "$1")))
+}
+readme_ok() {
+  [[ $(head -c3 "$folder/README.txt" | od -An -tx1 | tr -d ' ') == efbbbf ]] &&
+    crlf_only "$folder/README.txt" &&
+    iconv -f UTF-8 -t UTF-16LE "$folder/README.txt" >/dev/null &&
+    cmp -s <(tail -c +4 "$folder/README.txt" | tr -d '\r') "$root/packaging/README.txt"
+}
+check "README.txt: packaging/README.txt as UTF-8 with BOM and CR LF" readme_ok
+license_ok() {
+  crlf_only "$folder/LICENSE.txt" && cmp -s <(tr -d '\r' <"$folder/LICENSE.txt") "$root/LICENSE"
+}
+check "LICENSE.txt: the repository's LICENSE with CR LF" license_ok
+
+# DLLs that every Windows since XP has in its system folder. MinGW's own
+# runtime (libstdc++-6.dll, libgcc_s_*.dll, libwinpthread-1.dll) must not
+# appear: nothing is installed beside the programs.
+windows_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|imm32|msvcrt|advapi32|shell32|ole32|oleaut32|shlwapi|uxtheme|version|ws2_32)\.dll$'
+program_ok() {  # program_ok FILE OBJDUMP FORMAT
+  local file=$1 objdump=$2 format=$3 headers dlls bad
+  command -v "$objdump" >/dev/null || objdump=$objdump-posix
+  headers=$("$objdump" -p "$file") || return 1
+  grep -q "file format $format\$" <<<"$headers" || { echo "    not $format" >&2; return 1; }
+  dlls=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$headers")
+  [[ -n $dlls ]] || { echo "    no imports found" >&2; return 1; }
+  bad=$(grep -Ev "$windows_dlls" <<<"$dlls")
+  [[ -z $bad ]] || { echo "    imports $bad" >&2; return 1; }
+  # Stripped: the symbol table is empty.
+  if "$objdump" -t "$file" | grep -q '^\['; then
+    echo "    not stripped" >&2
+    return 1
+  fi
+  # The version resource carries the project's version.
+  [[ $(strings -el "$file" | grep -A1 -x FileVersion | tail -n1) == "$version" ]] ||
+    { echo "    FileVersion is not $version" >&2; return 1; }
+}
+check "tamsu64.exe: x86-64, stripped, version $version, Windows DLLs only" \
+  program_ok "$folder/tamsu64.exe" x86_64-w64-mingw32-objdump pei-x86-64
+check "tamsu32.exe: i386, stripped, version $version, Windows DLLs only" \
+  program_ok "$folder/tamsu32.exe" i686-w64-mingw32-objdump pei-i386
+
+echo "the batch file"
+bat=$folder/TAMSU.BAT
+bat_text=$(iconv -f CP932 -t UTF-8 "$bat" | tr -d '\r')
+check "CP932 text" iconv -f CP932 -t UTF-8 -o /dev/null "$bat"
+check "no byte-order mark" \
+  bash -c '[[ $(head -c3 "$1" | od -An -tx1 | tr -d " ") != efbbbf ]]' _ "$bat"
+check "CR LF after every line" crlf_only "$bat"
+description_ok() {
+  local first
+  first=$(head -n1 <<<"$bat_text")
+  # "REM " and a Japanese description, which Jw_cad shows in its file chooser.
+  [[ $first == "REM "* && $first != *"#"* ]] && LC_ALL=C grep -q $'[\x80-\xff]' <<<"$first"
+}
+check "the first line is a REM with a Japanese description" description_ok
+directives_ok() {
+  # Everything Jw_cad reads: the lines after the description up to REM #e.
+  local got
+  got=$(sed -n '2,/^REM #e$/p' <<<"$bat_text")
+  local -a want=('REM #jww' 'REM #cd' 'REM #h1' 'REM #hc ?*' 'REM #g1' 'REM #zz' 'REM #zw'
+    'REM #zc' 'REM #ht10' 'REM #ht20' 'REM #e')
+  local -a lines
+  mapfile -t lines <<<"$got"
+  ((${#lines[@]} == ${#want[@]})) ||
+    { printf '    directives:\n%s\n' "$got" >&2; return 1; }
+  local i
+  for ((i = 0; i < ${#want[@]}; i++)); do
+    # shellcheck disable=SC2053
+    [[ ${lines[i]} == ${want[i]} ]] ||
+      { echo "    line $((i + 2)) is '${lines[i]}', not '${want[i]}'" >&2; return 1; }
+  done
+  # The prompt is Japanese text.
+  LC_ALL=C grep -q $'^REM #hc .*[\x80-\xff]' <<<"$got"
+}
+check "the directives #jww #cd #h1 #hc #g1 #zz #zw #zc #ht10 #ht20 #e" directives_ok
+
+for tool in wine wineserver winepath Xvfb xdotool localedef; do
+  command -v "$tool" >/dev/null || finish "$tool is not installed: the batch file is not run"
+done
+
+# Wine's cmd reads the batch file in the ANSI code page, 932 only in a Japanese
+# locale; the locale is built privately when the system has none.
+gui_start_x || exit 1
+trap cleanup EXIT
+unset LC_ALL LC_CTYPE
+if ! LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null | grep -qx UTF-8; then
+  mkdir -p "$gui_tmp/locales"
+  localedef -i ja_JP -f UTF-8 "$gui_tmp/locales/ja_JP.UTF-8" 2>/dev/null
+  export LOCPATH=$gui_tmp/locales
+  LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null | grep -qx UTF-8 ||
+    finish "no Japanese locale: the batch file is not run"
+fi
+echo "preparing a Wine prefix (the first start takes a while)"
+gui_start_wine
+
+# run_batch DIR BATCH-FILE: runs the batch file by its Windows path with
+# another folder as the current one, as Jw_cad does.
+run_batch() {
+  local dir=$1 batch=$2
+  mkdir -p "$gui_tmp/elsewhere"
+  (cd "$gui_tmp/elsewhere" && exec wine cmd /c "$(winepath -w "$batch")" >"$dir/cmd.log" 2>&1) &
+  gui_program_pid=$!
+}
+
+still_running() { kill -0 "$1" 2>/dev/null; }
+
+echo "the batch file under Wine"
+# A folder name with a blank and Japanese characters, as in many users' paths.
+dir="$gui_tmp/Jw cad 外部変形/Tamsu"
+mkdir -p "$(dirname "$dir")"
+cp -r "$folder" "$dir"
+cp "$sample" "$dir/JWC_TEMP.TXT"
+run_batch "$dir" "$dir/TAMSU.BAT"
+cmd_pid=$gui_program_pid
+if gui_wait_windows 1 90; then
+  sleep 1
+  check "the batch file waits while the dialog is open" still_running "$cmd_pid"
+  gui_focus "$(gui_windows | head -n1)"
+  xdotool key Return
+  check "the batch file ends after Enter" gui_wait_exit 60
+  "$convert" -q -o "$gui_tmp/expected.txt" "$sample"
+  check "the answer is tamsu-convert's" cmp "$gui_tmp/expected.txt" "$dir/JWC_TEMP.TXT"
+  check "the 64-bit program ran" test -f "$dir/tamsu64.dat" -a ! -e "$dir/tamsu32.dat"
+else
+  check "the dialog opens (cmd.log: $(tr -d '\r' <"$dir/cmd.log" | tail -n1))" false
+fi
+
+# Which program the batch file picks, seen in a folder without programs, where
+# its answer is an error line naming the program it looked for.
+lonely="$gui_tmp/no programs"
+mkdir -p "$lonely"
+cp "$bat" "$lonely/TAMSU.BAT"
+picks() {  # picks ARCHITECTURE ARCHITEW6432 PROGRAM
+  rm -f "$lonely/JWC_TEMP.TXT"
+  printf '@echo off\r\nset PROCESSOR_ARCHITECTURE=%s\r\nset PROCESSOR_ARCHITEW6432=%s\r\ncall "%s"\r\n' \
+    "$1" "$2" "$(winepath -w "$lonely/TAMSU.BAT")" >"$lonely/as-$1-$2.bat"
+  run_batch "$lonely" "$lonely/as-$1-$2.bat"
+  gui_wait_exit 60 || return 1
+  local answer
+  answer=$(iconv -f CP932 -t UTF-8 "$lonely/JWC_TEMP.TXT" 2>/dev/null | tr -d '\r')
+  [[ $answer == "he$3 が見つかりません。"* ]] || { echo "    answer: $answer" >&2; return 1; }
+}
+check "64-bit cmd on 64-bit Windows: tamsu64.exe" picks AMD64 '' tamsu64.exe
+check "32-bit cmd on 64-bit Windows: tamsu64.exe" picks x86 AMD64 tamsu64.exe
+check "32-bit Windows: tamsu32.exe" picks x86 '' tamsu32.exe
+check "ARM64 Windows (runs x86 programs): tamsu32.exe" picks ARM64 '' tamsu32.exe
+
+finish
