@@ -173,6 +173,36 @@ int64_t ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress,
   return ringCount * sep;
 }
 
+// Room for the answer, so that the output buffer is not copied from one
+// allocation to the next while it grows: at least what the answer needs in
+// all but unusual drawings. Pages never written cost no memory, so a
+// generous bound is cheap; a short one costs one more copy, nothing else.
+size_t AnswerBytesBound(const TJGdata& jg) {
+  // The longest number ("-1.23456789012345E-100") and its blank; the
+  // attribute lines one entity may need (layer group, layer, colour, line
+  // type, width, flags, character settings).
+  constexpr size_t kNumber = 24;
+  constexpr size_t kAttributes = 64;
+  constexpr size_t kLineEnd = 2;
+  auto lines = [&](size_t count, size_t numbers) {
+    return count * (kAttributes + 4 + numbers * kNumber + kLineEnd);
+  };
+  size_t bytes = 4096;  // "hd", "bz", the closing layer lines
+  bytes += lines(jg.EntLine.size(), 4) + lines(jg.EntCirc.size(), 3) + lines(jg.EntArc.size(), 7);
+  bytes += lines(jg.EntPnt.size(), 2) + lines(jg.EntMark.size(), 5);
+  bytes += lines(jg.EntSld2.size(), 4) + lines(jg.EntSld3.size(), 6) + lines(jg.EntSld4.size(), 8);
+  bytes += lines(jg.EntSldC.size(), 8) + lines(jg.EntSldE.size(), 8);
+  bytes += lines(jg.EntSldO.size(), 8) + lines(jg.EntSldG.size(), 8);
+  // A UTF-16 unit of a text or font takes at most three bytes.
+  for (const TJwwEntText& t : jg.EntText) {
+    bytes += lines(1, 4) + 3 * (t.st.size() + t.fo.size());
+  }
+  for (const TJwwEntDim& d : jg.EntDim) {
+    bytes += 3 * kLineEnd + lines(2, 4) + 3 * (d.txt.st.size() + d.txt.fo.size()) + kNumber;
+  }
+  return bytes;
+}
+
 void Report(const StatusCallback& status, std::u16string_view text) {
   if (status) status(text);
 }
@@ -234,6 +264,11 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
     Report(status, kStatusRingSolids);
     if (rings) result.quadrilaterals = ConvertRingSolids(jg, sep, reporter, solidsDone);
 
+    try {
+      jg.t_Mem.reserve(jg.t_Mem.size() + AnswerBytesBound(jg));
+    } catch (const std::bad_alloc&) {
+      // Only the room is missing, not the memory for the answer itself.
+    }
     jg.SendMem(u"hd");
     jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
     Report(status, kStatusWriting);

@@ -3,7 +3,7 @@
 # 10^6 entities in the generator's default mix: 1/8 circle solids, 1/40 ring
 # solids, 24 divisions) and records wall time, peak memory and throughput in
 # docs/performance.md (the part between the e2e markers) with a plot of time
-# against size in bench/e2e-time.svg.
+# against size in docs/performance-time.svg.
 #
 #   bench/run_e2e.sh [BUILD_DIR]      default: build
 #
@@ -18,7 +18,7 @@ build=${1:-build}
 gen=$build/bench/tamsu-gen-exchange
 convert=$build/cli/tamsu-convert
 doc=$root/docs/performance.md
-svg=$root/bench/e2e-time.svg
+svg=$root/docs/performance-time.svg
 runs=${RUNS:-3}
 sizes=${SIZES:-"1000 3000 10000 30000 100000 300000 1000000"}
 
@@ -129,7 +129,7 @@ commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
   echo "|---:|---:|---:|---:|---:|---:|---:|"
   awk -F'\t' '{ printf "| %d | %.2f | %.2f | %.3f | %.2f | %.0f | %.1f |\n", $1, $2 / 1e6, $3 / 1e6, $4, $6, $5 / 1024, ($4 > 0 ? $2 / 1e6 / $4 : 0) }' "$results"
   echo
-  echo "![Wall time against entities](../bench/e2e-time.svg)"
+  echo "![Wall time against entities](performance-time.svg)"
   echo "<!-- e2e:end -->"
 } >"$work/section.md"
 

@@ -2,6 +2,7 @@
 // exchange file exactly as the dialog does, converts with the chosen kinds
 // and divisions, and writes the same answer the dialog would write.
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +82,11 @@ bool SaveSvg(const TJGdata& jg, const std::filesystem::path& path, std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+  // Past the file-size limit a write then fails (EFBIG) and the answer is given
+  // up cleanly, instead of the program being killed half-way through the file.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   CliOptions options;
   std::string error;
   switch (ParseOptions(argc, argv, options, error)) {

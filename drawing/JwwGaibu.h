@@ -43,9 +43,11 @@ class TJGdata {
   static int32_t GetColorDisp(int32_t col);  ///< colour number to display RGB, 0 if none
 
   // ----- Reader --------------------------------------------------------------
-  /// Reads the exchange file `fn` into the model. Returns false when the file
-  /// is missing or unreadable (the model then keeps what it held); `error`,
-  /// when given, receives the reason.
+  /// Reads the exchange file `fn` into the model, piece by piece. Returns
+  /// false when the file is missing or cannot be opened (the model then keeps
+  /// what it held) or when reading fails part-way or memory runs out (the
+  /// model is then reset by DataInit, never left holding part of the file);
+  /// `error`, when given, receives the reason.
   bool OpenTempFile(const std::filesystem::path& fn, std::string* error = nullptr);
   /// Applies one line of the exchange file to the model.
   void ReadTempLine(std::u16string_view line);
@@ -64,7 +66,8 @@ class TJGdata {
   bool SaveTempFile(const std::filesystem::path& fn, std::string* error = nullptr);
   /// The bytes SaveTempFile writes.
   std::string AnswerBytes() const;
-  /// The buffered lines, for tests and tools (the buffer keeps them joined).
+  /// The buffered lines as UTF-16, for tests and tools (the buffer keeps them
+  /// joined, in UTF-8).
   std::vector<std::u16string> OutputLines() const;
 
   // ----- Attribute commands --------------------------------------------------
@@ -282,8 +285,11 @@ class TJGdata {
   std::vector<TJwwEntSldD> EntSldG;
 
   // ----- Output ---------------------------------------------------------------
-  /// The answer's lines, each already followed by CR LF, in output order.
-  std::u16string t_Mem;
+  /// The answer's lines in UTF-8, each already followed by CR LF, in output
+  /// order. Texts are converted as they are appended (an unpaired surrogate
+  /// becomes U+FFFD); SaveTempFile writes these bytes as they stand, or
+  /// converts them to the ANSI code page piece by piece.
+  std::string t_Mem;
   int32_t t_MemN = 0;              ///< number of lines in t_Mem
   std::vector<TJwwPLine> t_PLine;  ///< polyline segments for S_PLine
   int32_t aCol = 0;                ///< display colour of the last colour set by an appender
@@ -315,9 +321,10 @@ class TJGdata {
   void StoreCircleSolid(char16_t kind);
   void StorePlainLine();
   void EndEntity();  ///< clears the per-entity markers and both modes
-  /// Reserves the entity arrays for the lines about to be read, judged by
-  /// their first letters, so that a large file is not copied from one
-  /// allocation to the next while it is read. Capacity only; no effect on content.
+  /// Makes room in the entity arrays for the lines about to be read (one
+  /// piece of the file), judged by their first letters; capacities grow at
+  /// least twofold, so a large file is not copied from one allocation to the
+  /// next at every piece. Capacity only; no effect on content.
   void ReserveFor(const std::vector<std::u16string_view>& lines);
   std::u16string fieldText_;
   std::array<size_t, kMaxFields + 1> fieldStart_{};
@@ -325,13 +332,15 @@ class TJGdata {
   TextEncoding loadedEncoding_ = TextEncoding::Ansi;
 
   // --- writer (writer.cpp, *_commands.cpp, reemission.cpp) ---
-  void BeginLine();               ///< starts a new line at the end of t_Mem
-  void EndLine();                 ///< appends CR LF and counts the line
+  void BeginLine();                        ///< starts a new line at the end of t_Mem
+  void EndLine();                          ///< appends CR LF and counts the line
+  void AppendText(std::u16string_view s);  ///< `s` in UTF-8, no blank before it
+  void AppendDigits(int32_t v);            ///< IntToText(v), no blank before it
   void AppendNumber(double v);    ///< one blank (none at the line's start), then FloatToText(v)
   void AppendInteger(int32_t v);  ///< one blank (none at the line's start), then IntToText(v)
   void AppendHex(uint32_t v);     ///< upper-case hexadecimal digits, no leading zeros
   void AppendNumbers(std::initializer_list<double> values);  ///< AppendNumber of each
-  void WriteTextLine(std::u16string_view keyword, double x1, double y1, double x2, double y2,
+  void WriteTextLine(std::string_view keyword, double x1, double y1, double x2, double y2,
                      std::u16string_view m);
   /// The colour line of a solid: selector -1 keeps the stored colour (the RGB
   /// value `stored` when att.Col is 10), 10 writes the RGB `value`, any other

@@ -12,7 +12,7 @@ constexpr int32_t kAttrZ1 = 1, kAttrZ2 = 2, kAttrZ3 = 4, kAttrZ4 = 8, kAttrZ5 = 
 void TJGdata::S_LGrp(int32_t lgrp) {
   if (!w_FlgLGrp && lgrp == w_LGrp) return;
   BeginLine();
-  t_Mem.append(u"lg");
+  t_Mem.append("lg");
   AppendHex(static_cast<uint32_t>(lgrp));
   EndLine();
   w_LGrp = lgrp;
@@ -24,7 +24,7 @@ void TJGdata::S_LGrp(int32_t lgrp) {
 void TJGdata::S_Lay(int32_t lay) {
   if (!w_FlgLay && lay == w_Lay) return;
   BeginLine();
-  t_Mem.append(u"ly");
+  t_Mem.append("ly");
   AppendHex(static_cast<uint32_t>(lay));
   EndLine();
   w_Lay = lay;
@@ -35,8 +35,8 @@ void TJGdata::S_Col(int32_t col, int32_t mode) {
   if (mode == 1) col = GetColorItems(col);
   if (!w_FlgCol && col == w_Col) return;
   BeginLine();
-  t_Mem.append(u"lc");
-  AppendIntText(t_Mem, col);
+  t_Mem.append("lc");
+  AppendDigits(col);
   EndLine();
   w_Col = col;
   w_FlgCol = false;
@@ -47,8 +47,8 @@ void TJGdata::S_Ltp(int32_t ltp, int32_t mode) {
   if (mode == 1) ltp = GetLtypeItems(ltp);
   if (!w_FlgLtp && ltp == w_Ltp) return;
   BeginLine();
-  t_Mem.append(u"lt");
-  AppendIntText(t_Mem, ltp);
+  t_Mem.append("lt");
+  AppendDigits(ltp);
   EndLine();
   w_Ltp = ltp;
   w_FlgLtp = false;
@@ -61,8 +61,8 @@ void TJGdata::S_Wid(int32_t wid) {
   if (wid < 0 || wid > kMaxWidth) wid = 0;
   if (!w_FlgWid && wid == w_Wid) return;
   BeginLine();
-  t_Mem.append(u"lw");
-  AppendIntText(t_Mem, wid);
+  t_Mem.append("lw");
+  AppendDigits(wid);
   EndLine();
   w_Wid = wid;
   w_FlgWid = false;
@@ -84,7 +84,7 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
   if (!w_FlgMjs && mjs == w_Mjs && !freeSizeChanged) return;
   BeginLine();
   if (mjs == 0) {
-    t_Mem.append(u"cn0");
+    t_Mem.append("cn0");
     // The colour goes through the real-number format too: plain digits.
     AppendNumbers({mw, mh, md, static_cast<double>(col)});
     w_MjsW = mw;
@@ -92,8 +92,8 @@ void TJGdata::S_Mjs(int32_t mjs, double mw, double mh, double md, int32_t col, i
     w_MjsD = md;
     w_MjsC = col;
   } else {
-    t_Mem.append(u"cn");
-    AppendIntText(t_Mem, mjs);
+    t_Mem.append("cn");
+    AppendDigits(mjs);
   }
   EndLine();
   w_Mjs = mjs;
@@ -104,8 +104,8 @@ void TJGdata::S_Mbs(int32_t mbs) {
   if (mbs < 0 || mbs > 8) mbs = 0;
   if (!w_FlgMbs && mbs == w_Mbs) return;
   BeginLine();
-  t_Mem.append(u"cc");
-  AppendIntText(t_Mem, mbs);
+  t_Mem.append("cc");
+  AppendDigits(mbs);
   EndLine();
   w_Mbs = mbs;
   w_FlgMbs = false;
@@ -117,8 +117,8 @@ void TJGdata::S_Font(std::u16string_view fnt) {
   if (!w_FlgFont && font == w_Font) return;
   BeginLine();
   // The reader stops splitting fields at the quote and takes all after "$".
-  t_Mem.append(u"cn\"$");
-  t_Mem.append(font);
+  t_Mem.append("cn\"$");
+  AppendText(font);
   EndLine();
   w_Font.assign(font);
   w_FlgFont = false;
@@ -128,8 +128,8 @@ void TJGdata::S_PCol(int32_t col, int32_t mode) {
   if (mode == 1) col = GetColorItems(col);
   if (!w_FlgPCol && col == w_PtCol) return;
   BeginLine();
-  t_Mem.append(u"pn");
-  AppendIntText(t_Mem, col);
+  t_Mem.append("pn");
+  AppendDigits(col);
   EndLine();
   w_PtCol = col;
   w_FlgPCol = false;
@@ -140,8 +140,8 @@ void TJGdata::S_SCol(int32_t col) {
   // The value only means something together with pen colour 10.
   if (!w_FlgCol && w_Col == 10 && !w_FlgSCol && col == w_SlCol) return;
   BeginLine();
-  t_Mem.append(u"lc10 ");
-  AppendIntText(t_Mem, col);
+  t_Mem.append("lc10 ");
+  AppendDigits(col);
   EndLine();
   w_SlCol = col;
   w_FlgSCol = false;
@@ -154,8 +154,8 @@ void TJGdata::S_SColRGB(int32_t r, int32_t g, int32_t b) {
   const int32_t value = MakeRGB(component(r), component(g), component(b));
   if (!w_FlgSCol && value == w_SlCol) return;
   BeginLine();
-  t_Mem.append(u"lc10 ");
-  AppendIntText(t_Mem, value);
+  t_Mem.append("lc10 ");
+  AppendDigits(value);
   EndLine();
   w_SlCol = value;
   w_FlgSCol = false;

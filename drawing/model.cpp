@@ -89,13 +89,13 @@ void TJGdata::DataFree() {
   std::vector<TJwwEntSldC>().swap(EntSldE);
   std::vector<TJwwEntSldD>().swap(EntSldO);
   std::vector<TJwwEntSldD>().swap(EntSldG);
-  std::u16string().swap(t_Mem);
+  std::string().swap(t_Mem);
   t_MemN = 0;
   std::vector<TJwwPLine>().swap(t_PLine);
 }
 
 void TJGdata::StopJwwGaibu() {
-  std::u16string().swap(t_Mem);
+  std::string().swap(t_Mem);
   t_MemN = 0;
 }
 

@@ -22,8 +22,8 @@ bool IsRingDegenerate(double r, double h, double ri) {
 }
 
 /// Text keywords by keyword code 1..9; every other code writes "ch".
-constexpr const char16_t* kTextKeywords[] = {u"ch", u"cv", u"cs", u"cr", u"co",
-                                             u"cp", u"ct", u"ck", u"cz", u"c2"};
+constexpr const char* kTextKeywords[] = {"ch", "cv", "cs", "cr", "co",
+                                         "cp", "ct", "ck", "cz", "c2"};
 
 }  // namespace
 
@@ -59,7 +59,7 @@ void TJGdata::S_PLineSet(double px1, double py1, double px2, double py2) {
 
 void TJGdata::S_Ten(double x, double y) {
   BeginLine();
-  t_Mem.append(u"pt");
+  t_Mem.append("pt");
   AppendNumbers({x, y});
   EndLine();
 }
@@ -68,7 +68,7 @@ void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
   if (cod < -7 || cod > 11) cod = -3;
   if (NearZero(bai)) bai = 1.0;
   BeginLine();
-  t_Mem.append(u"pt");
+  t_Mem.append("pt");
   AppendNumbers({x, y, bai, ang});
   AppendInteger(cod);
   EndLine();
@@ -77,7 +77,7 @@ void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
 void TJGdata::S_Circle(double x, double y, double r) {
   if (r <= kTolerance) return;
   BeginLine();
-  t_Mem.append(u"ci");
+  t_Mem.append("ci");
   AppendNumbers({x, y, r});
   EndLine();
 }
@@ -85,19 +85,19 @@ void TJGdata::S_Circle(double x, double y, double r) {
 void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
   if (r <= kTolerance || NearZero(h)) return;
   BeginLine();
-  t_Mem.append(u"ci");
+  t_Mem.append("ci");
   AppendNumbers({x, y, r, sa, ea, h, ka});
   EndLine();
 }
 
-void TJGdata::WriteTextLine(std::u16string_view keyword, double x1, double y1, double x2, double y2,
+void TJGdata::WriteTextLine(std::string_view keyword, double x1, double y1, double x2, double y2,
                             std::u16string_view m) {
   BeginLine();
   t_Mem.append(keyword);
   AppendNumbers({x1, y1, x2, y2});
   // The text runs to the end of the line after one quote; it is not closed.
-  t_Mem.append(u" \"");
-  t_Mem.append(m);
+  t_Mem.append(" \"");
+  AppendText(m);
   EndLine();
 }
 
@@ -105,7 +105,7 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
                      std::u16string_view m) {
   if (NearZero(x2) && NearZero(y2)) return;
   if (IsBlankText(m)) return;
-  const char16_t* keyword = (no >= 1 && no <= 9) ? kTextKeywords[no] : kTextKeywords[0];
+  const char* keyword = (no >= 1 && no <= 9) ? kTextKeywords[no] : kTextKeywords[0];
   WriteTextLine(keyword, x1, y1, x2, y2, m);
 }
 
@@ -122,13 +122,13 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   }
   SendMem(u"msg");
   S_Line(lx1, ly1, lx2, ly2);
-  WriteTextLine(u"cs", tx1, ty1, tx2, ty2, m);
+  WriteTextLine("cs", tx1, ty1, tx2, ty2, m);
 }
 
 void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) {
   if (Coincide(x1, y1, x2, y2)) return;
   BeginLine();
-  t_Mem.append(u"sl");
+  t_Mem.append("sl");
   AppendNumbers({x1, y1, x2, y2});
   EndLine();
 }
@@ -136,7 +136,7 @@ void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) {
 void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
   if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
   BeginLine();
-  t_Mem.append(u"sl");
+  t_Mem.append("sl");
   AppendNumbers({x1, y1, x2, y2, x3, y3});
   EndLine();
 }
@@ -152,7 +152,7 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
   if (Coincide(x4, y4, x2, y2)) return;
   if (Coincide(x4, y4, x3, y3)) return S_Solid3(x1, y1, x2, y2, x3, y3);
   BeginLine();
-  t_Mem.append(u"sl");
+  t_Mem.append("sl");
   AppendNumbers({x1, y1, x2, y2, x3, y3, x4, y4});
   EndLine();
 }
@@ -161,7 +161,7 @@ void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double
                        int32_t cod) {
   if (r <= kTolerance || NearZero(h) || !IsCircleSolidCode(cod)) return;
   BeginLine();
-  t_Mem.append(u"sc");
+  t_Mem.append("sc");
   AppendNumbers({x, y, r, h, ka, sa, da});
   AppendInteger(cod);
   EndLine();
@@ -171,7 +171,7 @@ void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double
                        int32_t cod) {
   if (r <= kTolerance || NearZero(h) || (cod != 100 && cod != 0)) return;
   BeginLine();
-  t_Mem.append(u"se");
+  t_Mem.append("se");
   AppendNumbers({x, y, r, h, ka, sa, da});
   AppendInteger(cod);
   EndLine();
@@ -181,7 +181,7 @@ void TJGdata::S_SolidO(double x, double y, double r, double h, double ka, double
                        double ri) {
   if (IsRingDegenerate(r, h, ri)) return;
   BeginLine();
-  t_Mem.append(u"so");
+  t_Mem.append("so");
   AppendNumbers({x, y, r, h, ka, sa, da, ri});
   EndLine();
 }
@@ -190,7 +190,7 @@ void TJGdata::S_SolidG(double x, double y, double r, double h, double ka, double
                        double ri) {
   if (IsRingDegenerate(r, h, ri)) return;
   BeginLine();
-  t_Mem.append(u"sg");
+  t_Mem.append("sg");
   AppendNumbers({x, y, r, h, ka, sa, da, ri});
   EndLine();
 }

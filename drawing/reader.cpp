@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 
 #include "drawing/JwwGaibu.h"
 #include "util/MyFunc.h"
@@ -68,6 +69,22 @@ Record& Append(TJGdata& model, std::vector<Record>& records, int32_t kind) {
   return r;
 }
 
+/// Makes room for at least `need` records. The capacity at least doubles, so
+/// that a file read piece by piece moves each record only a few times; a large
+/// new block is advised to the system before the records move in.
+template <class Records>
+void Grow(Records& records, size_t need) {
+  if (need <= records.capacity()) return;
+  Records grown;
+  grown.reserve(std::max(need, records.capacity() * 2));
+  const size_t bytes = grown.capacity() * sizeof(typename Records::value_type);
+  constexpr size_t kLargeBlock = size_t{4} << 20;
+  if (bytes >= kLargeBlock && grown.data() != nullptr) AdviseLargeBlock(grown.data(), bytes);
+  grown.insert(grown.end(), std::make_move_iterator(records.begin()),
+               std::make_move_iterator(records.end()));
+  records.swap(grown);
+}
+
 std::string PathText(const std::filesystem::path& p) {
   const std::u8string u8 = p.u8string();
   return std::string(u8.begin(), u8.end());
@@ -85,17 +102,31 @@ bool TJGdata::OpenTempFile(const std::filesystem::path& fn, std::string* error) 
     if (error) *error = "no such file: " + PathText(fn);
     return false;
   }
-  LoadedText loaded;
+  // The file is read, decoded and applied piece by piece: it is never held
+  // whole, in bytes or in text.
+  bool applied = false;
+  bool read = false;
+  TextEncoding encoding = TextEncoding::Ansi;
   try {
-    if (!LoadTextFile(fn, loaded, error)) return false;
+    read = ReadTextFileLines(
+        fn,
+        [this, &applied](const std::vector<std::u16string_view>& lines) {
+          applied = true;
+          ReserveFor(lines);
+          for (const std::u16string_view line : lines) ReadTempLine(line);
+        },
+        &encoding, error);
   } catch (const std::exception& e) {  // out of memory on a huge file
     if (error) *error = PathText(fn) + ": " + e.what();
+    read = false;
+  }
+  if (!read) {
+    // Part of a file is no drawing: whatever was applied of it goes.
+    if (applied) DataInit();
     return false;
   }
-  loadedEncoding_ = loaded.encoding;
-  MojiCode = loaded.encoding == TextEncoding::Utf8;
-  ReserveFor(loaded.lines);
-  for (const std::u16string_view line : loaded.lines) ReadTempLine(line);
+  loadedEncoding_ = encoding;
+  MojiCode = encoding == TextEncoding::Utf8;
   return true;
 }
 
@@ -146,7 +177,7 @@ void TJGdata::ReserveFor(const std::vector<std::u16string_view>& lines) {
   }
   const auto reserve = [](auto& records, size_t extra) {
     try {
-      records.reserve(records.size() + extra);
+      Grow(records, records.size() + extra);
     } catch (const std::exception&) {  // only a hint: the array grows as it must
     }
   };

@@ -1,13 +1,40 @@
 // The output buffer of TJGdata and the writer of the answer file: S_Init,
 // SendMem, the comment and area lines, SaveTempFile.
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "drawing/JwwGaibu.h"
 #include "util/MyFunc.h"
 
 namespace {
-constexpr char16_t kLineEnd[] = u"\r\n";
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char kEmptyAnswer[] = "hq\r\n";
 constexpr char16_t kDefaultFont[] = u"<ＭＳ ゴシック>";
+// An answer in the ANSI code page is converted and written this many bytes
+// at a time, through one small buffer.
+constexpr size_t kAnsiPiece = size_t{1} << 20;
+
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Calls `write` with the ANSI code page bytes of the UTF-8 `text`, piece by
+// piece; stops and returns false as soon as `write` does.
+template <typename Write>
+bool ForEachAnsiPiece(std::string_view text, Write&& write) {
+  std::string piece;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = std::min(text.size(), start + kAnsiPiece);
+    // Cut before an ASCII byte, never inside a character.
+    while (end < text.size() && !IsAscii(text[end])) ++end;
+    piece.clear();
+    AppendAnsiEncodedFromUtf8(text.substr(start, end - start), piece);
+    if (!write(std::string_view(piece))) return false;
+    start = end;
+  }
+  return true;
+}
 }  // namespace
 
 // ----- Building a line in place ----------------------------------------------
@@ -15,18 +42,37 @@ constexpr char16_t kDefaultFont[] = u"<ＭＳ ゴシック>";
 void TJGdata::BeginLine() { lineStart_ = t_Mem.size(); }
 
 void TJGdata::EndLine() {
-  t_Mem.append(kLineEnd);
+  t_Mem.append(kLineEnd, 2);
   ++t_MemN;
 }
 
+void TJGdata::AppendText(std::u16string_view s) {
+  // Keywords and numbers are ASCII: copied byte by byte without the encoder.
+  size_t ascii = 0;
+  while (ascii < s.size() && s[ascii] < 0x80) ++ascii;
+  const size_t at = t_Mem.size();
+  t_Mem.resize(at + ascii);
+  for (size_t k = 0; k < ascii; ++k) t_Mem[at + k] = static_cast<char>(s[k]);
+  if (ascii < s.size()) AppendUtf8FromText(s.substr(ascii), t_Mem);
+}
+
+void TJGdata::AppendDigits(int32_t v) {
+  char buffer[16];
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  t_Mem.append(buffer, static_cast<size_t>(end - buffer));
+}
+
 void TJGdata::AppendNumber(double v) {
-  if (t_Mem.size() > lineStart_) t_Mem.push_back(u' ');
-  AppendFloatText(t_Mem, v);
+  char buffer[40];
+  char* p = buffer;
+  if (t_Mem.size() > lineStart_) *p++ = ' ';
+  p += FormatFloat(p, v);
+  t_Mem.append(buffer, static_cast<size_t>(p - buffer));
 }
 
 void TJGdata::AppendInteger(int32_t v) {
-  if (t_Mem.size() > lineStart_) t_Mem.push_back(u' ');
-  AppendIntText(t_Mem, v);
+  if (t_Mem.size() > lineStart_) t_Mem.push_back(' ');
+  AppendDigits(v);
 }
 
 void TJGdata::AppendNumbers(std::initializer_list<double> values) {
@@ -34,8 +80,8 @@ void TJGdata::AppendNumbers(std::initializer_list<double> values) {
 }
 
 void TJGdata::AppendHex(uint32_t v) {
-  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  char16_t digits[8];
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  char digits[8];
   int n = 0;
   do {
     digits[n++] = kDigits[v & 0xF];
@@ -67,20 +113,20 @@ void TJGdata::S_Init() {
 
 void TJGdata::SendMem(std::u16string_view s) {
   BeginLine();
-  t_Mem.append(s);
+  AppendText(s);
   EndLine();
 }
 
 void TJGdata::S_Comment(std::u16string_view s) {
   BeginLine();
-  t_Mem.append(u"h#");
-  t_Mem.append(s);
+  t_Mem.append("h#");
+  AppendText(s);
   EndLine();
 }
 
 void TJGdata::S_Area() {
   BeginLine();
-  t_Mem.append(u"hn");
+  t_Mem.append("hn");
   AppendNumbers({AreaX1, AreaY1, AreaX2, AreaY2});
   EndLine();
 }
@@ -88,15 +134,36 @@ void TJGdata::S_Area() {
 // ----- The answer file -------------------------------------------------------
 
 std::string TJGdata::AnswerBytes() const {
-  const TextEncoding encoding = MojiCode ? TextEncoding::Utf8 : TextEncoding::Ansi;
   // An empty buffer answers "hq": the host then treats the run as not executed.
-  if (t_MemN == 0) return EncodeText(u"hq\r\n", encoding);
-  return EncodeText(t_Mem, encoding);
+  const std::string_view text = t_MemN == 0 ? std::string_view(kEmptyAnswer) : t_Mem;
+  std::string bytes;
+  if (MojiCode) {
+    bytes.reserve(text.size() + 3);
+    bytes.append(kByteOrderMark);
+    bytes.append(text);
+  } else {
+    ForEachAnsiPiece(text, [&bytes](std::string_view piece) {
+      bytes.append(piece);
+      return true;
+    });
+  }
+  return bytes;
 }
 
 bool TJGdata::SaveTempFile(const std::filesystem::path& fn, std::string* error) {
-  const std::string bytes = AnswerBytes();
-  if (ReplaceFileAtomically(fn, bytes, error)) return true;
+  // The answer goes to the file as it is converted: no second whole copy.
+  const std::string_view text = t_MemN == 0 ? std::string_view(kEmptyAnswer) : t_Mem;
+  AtomicFileWriter file;
+  bool written = file.Open(fn, error);
+  if (written) {
+    if (MojiCode) {
+      if (file.Write(kByteOrderMark)) file.Write(text);
+    } else {
+      ForEachAnsiPiece(text, [&file](std::string_view piece) { return file.Write(piece); });
+    }
+    written = file.Commit(error);
+  }
+  if (written) return true;
   // No complete answer could be written: whatever file stands at `fn` (the
   // host's input) is removed rather than left for the host to read back.
   if (FileExistsSafe(fn)) DeleteFileSafe(fn);
@@ -106,15 +173,15 @@ bool TJGdata::SaveTempFile(const std::filesystem::path& fn, std::string* error) 
 std::vector<std::u16string> TJGdata::OutputLines() const {
   std::vector<std::u16string> lines;
   lines.reserve(static_cast<size_t>(t_MemN));
-  const std::u16string_view all(t_Mem);
+  const std::string_view all(t_Mem);
   size_t start = 0;
   while (start < all.size()) {
     const size_t end = all.find(kLineEnd, start);
-    if (end == std::u16string_view::npos) {
-      lines.emplace_back(all.substr(start));
+    if (end == std::string_view::npos) {
+      lines.push_back(TextFromUtf8(all.substr(start)));
       break;
     }
-    lines.emplace_back(all.substr(start, end - start));
+    lines.push_back(TextFromUtf8(all.substr(start, end - start)));
     start = end + 2;
   }
   return lines;

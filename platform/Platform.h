@@ -6,7 +6,11 @@
 // (text_codec.cpp). Nothing here throws, apart from std::bad_alloc.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +57,87 @@ void SplitTextLines(std::u16string_view text, std::vector<std::u16string_view>& 
 /// unpaired surrogates are kept as they are.
 void DecodeTextBytes(std::string_view bytes, LoadedText& out);
 
+/// Decodes a text that arrives in pieces of any size and splits it into
+/// lines, giving exactly the lines DecodeTextBytes gives for the whole text:
+/// the byte-order mark is looked for in the first three bytes, a character cut
+/// by a piece's end waits for the next piece, a CR ending one piece pairs with
+/// an LF starting the next, and the first NUL ends the text. Only the partial
+/// last line and a few undecoded bytes are kept between pieces.
+class TextLineDecoder {
+ public:
+  /// Decodes the next piece. `lines` is replaced by the lines the piece
+  /// completes; the views stay valid until the next Feed or Finish.
+  void Feed(std::string_view bytes, std::vector<std::u16string_view>& lines);
+  /// The end of the text: `lines` is replaced by what is left (the last line
+  /// when no break follows it, with any undecodable tail).
+  void Finish(std::vector<std::u16string_view>& lines);
+  /// The encoding chosen by the byte-order mark (Ansi until it is known).
+  TextEncoding Encoding() const { return encoding_; }
+  /// True once a NUL has ended the text: later bytes are ignored.
+  bool Ended() const { return ended_; }
+
+ private:
+  void Take(std::string_view bytes, bool last);
+  size_t DecodePiece(std::string_view data, size_t checked, bool last);
+  void Split(std::vector<std::u16string_view>& lines, bool last);
+
+  std::string carry_;     ///< bytes not decoded yet, from a character boundary on
+  std::u16string text_;   ///< decoded text: the partial line from lineStart_ on
+  size_t lineStart_ = 0;  ///< start of the line not yet complete
+  size_t scanned_ = 0;    ///< text_ before this holds no break after lineStart_
+  TextEncoding encoding_ = TextEncoding::Ansi;
+  bool markKnown_ = false;  ///< the byte-order mark has been looked for
+  bool ended_ = false;      ///< a NUL ended the text
+  bool pendingLf_ = false;  ///< a CR ended the last line; a following LF belongs to it
+};
+
+/// The size of the pieces ReadTextFileLines reads.
+inline constexpr size_t kTextPieceBytes = 256 * 1024;
+
+/// Reads `path` piece by piece and hands the lines to `onLines`, decoded and
+/// split exactly as LoadTextFile does, without ever holding the whole file:
+/// `onLines` is called with the lines each piece completes (the views are
+/// valid during the call only). Reading stops at a NUL. `encoding`, when
+/// given, receives the encoding found. Returns false (and a reason in
+/// `error`) when the file cannot be opened or a read fails; lines handed over
+/// before a failed read stay handed over, so a caller that must not keep half
+/// a file discards them.
+bool ReadTextFileLines(const std::filesystem::path& path,
+                       const std::function<void(const std::vector<std::u16string_view>&)>& onLines,
+                       TextEncoding* encoding = nullptr, std::string* error = nullptr,
+                       size_t pieceBytes = kTextPieceBytes);
+
+/// Test seam: when `reason` is not empty, ReadTextFileLines reads the first
+/// `afterBytes` bytes of a file and then fails with this reason. Empty to
+/// switch it off.
+void SetReadFailureForTesting(std::string reason, size_t afterBytes = 0);
+
+/// A file read from start to end, one piece after the other (the platform
+/// files implement it; ReadTextFileLines is built on it).
+class SequentialFile {
+ public:
+  SequentialFile() = default;
+  ~SequentialFile();
+  SequentialFile(const SequentialFile&) = delete;
+  SequentialFile& operator=(const SequentialFile&) = delete;
+
+  /// False (and a reason in `error`) when the file cannot be opened.
+  bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+  /// Reads up to `size` bytes into `buffer`: the count read, 0 at the end of
+  /// the file, or -1 (and a reason in `error`) when reading fails.
+  std::ptrdiff_t Read(char* buffer, size_t size, std::string* error = nullptr);
+
+ private:
+  std::intptr_t handle_ = -1;  ///< file descriptor or HANDLE; -1 when closed
+  std::filesystem::path path_;
+};
+
+/// A hint that the `bytes` at `block` (part of a large allocation) are about
+/// to be filled: where the system has huge pages, the block is asked to be
+/// backed by them, which makes touching fresh memory several times cheaper.
+/// Only a hint: nothing changes in the block's content.
+void AdviseLargeBlock(void* block, size_t bytes);
+
 /// Encodes `text` for writing. Utf8 gets the byte-order mark EF BB BF; Ansi
 /// writes characters the code page cannot represent as "?"; UTF-16 gets its
 /// mark. An unpaired surrogate is written as "?" (Ansi) or U+FFFD (Utf8).
@@ -67,10 +152,19 @@ void AppendAnsiDecoded(std::string_view bytes, std::u16string& out);
 /// each character the code page cannot represent becomes "?".
 void AppendAnsiEncoded(std::u16string_view text, std::string& out);
 
+/// Appends well-formed UTF-8 `text` (no byte-order mark) encoded in the ANSI
+/// code page, exactly as AppendAnsiEncoded would encode the same characters:
+/// each one the code page cannot represent becomes "?". ASCII is copied as it
+/// stands; a caller converting a long text in pieces may cut it anywhere
+/// before an ASCII byte.
+void AppendAnsiEncodedFromUtf8(std::string_view text, std::string& out);
+
 /// UTF-8 (no byte-order mark) to UTF-16 and back; ill-formed input becomes
 /// U+FFFD as in DecodeTextBytes and EncodeText.
 std::u16string TextFromUtf8(std::string_view bytes);
 std::string Utf8FromText(std::u16string_view text);
+/// Appends Utf8FromText(text) to `out` without a temporary.
+void AppendUtf8FromText(std::u16string_view text, std::string& out);
 
 /// The name of the ANSI code page for messages: "cp932" on Linux, "cp" and the
 /// number of the active code page on Windows.
@@ -85,8 +179,34 @@ std::string AnsiCodePageName();
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            std::string* error = nullptr);
 
-/// Test seam: when set, ReplaceFileAtomically fails with this reason before
-/// touching anything. Empty to switch it off.
+/// Writes a file piece by piece and puts it in place atomically, with the
+/// guarantees of ReplaceFileAtomically (which is built on it): Open creates
+/// the hidden temporary beside `path`, Write appends to it, Commit flushes it
+/// and renames it over `path`. Until Commit succeeds `path` is untouched; a
+/// writer destroyed without a successful Commit removes its temporary. After
+/// a failed Write, further writes do nothing and Commit reports the failure.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter();
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  /// False (and a reason in `error`) when the temporary cannot be made.
+  bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+  /// False once any write has failed, or when the writer is not open.
+  bool Write(std::string_view bytes);
+  /// False (and a reason in `error`) when writing, flushing or renaming
+  /// failed; the temporary is then gone and `path` untouched.
+  bool Commit(std::string* error = nullptr);
+
+ private:
+  struct State;  ///< the platform's handle, names and first failure
+  std::unique_ptr<State> state_;
+};
+
+/// Test seam: when set, ReplaceFileAtomically and AtomicFileWriter::Open fail
+/// with this reason before touching anything. Empty to switch it off.
 void SetReplaceFileFailureForTesting(std::string reason);
 
 /// False for the empty name; otherwise whether a regular file exists there

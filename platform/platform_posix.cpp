@@ -4,6 +4,7 @@
 // the front end's probe says.
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -180,8 +181,10 @@ void AppendAnsiDecoded(std::string_view bytes, std::u16string& out) {
   out.resize(w);
 }
 
-void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
-  Converter converter(kAnsiCharset, kUtf16Charset);
+namespace {
+
+// AppendAnsiEncoded with a converter the caller keeps (from UTF-16 to CP932).
+void AppendAnsiEncodedWith(Converter& converter, std::u16string_view text, std::string& out) {
   const size_t n = text.size();
   // ASCII, most of any answer, takes one byte per code unit; a non-ASCII run
   // makes room for two. `w` is the write index.
@@ -242,6 +245,40 @@ void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
   out.resize(w);
 }
 
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+}  // namespace
+
+void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
+  Converter converter(kAnsiCharset, kUtf16Charset);
+  AppendAnsiEncodedWith(converter, text, out);
+}
+
+void AppendAnsiEncodedFromUtf8(std::string_view text, std::string& out) {
+  Converter converter(kAnsiCharset, kUtf16Charset);
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    // ASCII is the same byte in both; it is found eight bytes at a time.
+    size_t asciiEnd = i;
+    while (n - asciiEnd >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + asciiEnd, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      asciiEnd += 8;
+    }
+    while (asciiEnd < n && IsAscii(text[asciiEnd])) ++asciiEnd;
+    out.append(text.data() + i, asciiEnd - i);
+    if (asciiEnd == n) break;
+    // A run of non-ASCII characters: every byte of a multi-byte sequence is
+    // non-ASCII, so the run holds whole characters.
+    size_t runEnd = asciiEnd;
+    while (runEnd < n && !IsAscii(text[runEnd])) ++runEnd;
+    AppendAnsiEncodedWith(converter, TextFromUtf8(text.substr(asciiEnd, runEnd - asciiEnd)), out);
+    i = runEnd;
+  }
+}
+
 std::string AnsiCodePageName() { return "cp932"; }
 
 bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::string* error) {
@@ -280,8 +317,27 @@ bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::strin
   return true;
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string* error) {
+struct AtomicFileWriter::State {
+  int fd = -1;
+  std::string tempName;
+  std::filesystem::path target;
+  std::filesystem::path folder;
+  std::string failure;  ///< the first failure of a write
+};
+
+AtomicFileWriter::AtomicFileWriter() = default;
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (!state_) return;
+  if (state_->fd >= 0) close(state_->fd);
+  unlink(state_->tempName.c_str());
+}
+
+bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error) {
+  if (state_) {
+    SetError(error, "the file is already open");
+    return false;
+  }
   if (!ReplaceFailureForTesting().empty()) {
     SetError(error, ReplaceFailureForTesting());
     return false;
@@ -326,26 +382,59 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
     }
     fchmod(fd, old.st_mode & 07777);
   }
+  state_ = std::make_unique<State>();
+  state_->fd = fd;
+  state_->tempName = std::move(tempName);
+  state_->target = std::move(target);
+  state_->folder = std::move(folder);
+  return true;
+}
 
-  std::string failure;
-  if (!WriteAll(fd, bytes)) {
-    failure = "cannot write " + tempName + ": " + ErrnoText(errno);
-  } else if (fsync(fd) != 0) {
-    failure = "cannot flush " + tempName + ": " + ErrnoText(errno);
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  if (!state_ || state_->fd < 0) return false;
+  if (!state_->failure.empty()) return false;
+  if (!WriteAll(state_->fd, bytes)) {
+    state_->failure = "cannot write " + state_->tempName + ": " + ErrnoText(errno);
+    return false;
   }
+  return true;
+}
+
+bool AtomicFileWriter::Commit(std::string* error) {
+  if (!state_ || state_->fd < 0) {
+    SetError(error, "the file is not open");
+    return false;
+  }
+  State& s = *state_;
+  std::string failure = std::move(s.failure);
+  if (failure.empty() && fsync(s.fd) != 0) {
+    failure = "cannot flush " + s.tempName + ": " + ErrnoText(errno);
+  }
+  const int fd = s.fd;
+  s.fd = -1;
   if (close(fd) != 0 && failure.empty()) {
-    failure = "cannot write " + tempName + ": " + ErrnoText(errno);
+    failure = "cannot write " + s.tempName + ": " + ErrnoText(errno);
   }
-  if (failure.empty() && rename(tempName.c_str(), target.c_str()) != 0) {
-    failure = "cannot replace " + target.string() + ": " + ErrnoText(errno);
+  if (failure.empty() && rename(s.tempName.c_str(), s.target.c_str()) != 0) {
+    failure = "cannot replace " + s.target.string() + ": " + ErrnoText(errno);
   }
   if (!failure.empty()) {
-    unlink(tempName.c_str());
+    unlink(s.tempName.c_str());
+    state_.reset();
     SetError(error, std::move(failure));
     return false;
   }
-  SyncFolder(folder);
+  SyncFolder(s.folder);
+  state_.reset();
   return true;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::string* error) {
+  AtomicFileWriter writer;
+  if (!writer.Open(path, error)) return false;
+  writer.Write(bytes);
+  return writer.Commit(error);
 }
 
 void SetReplaceFileFailureForTesting(std::string reason) {
@@ -384,3 +473,48 @@ bool EscapePressed() {
 }
 
 void SetEscapeProbe(EscapeProbe probe) { escapeProbe.store(probe, std::memory_order_relaxed); }
+
+SequentialFile::~SequentialFile() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+bool SequentialFile::Open(const std::filesystem::path& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
+    return false;
+  }
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = fd;
+  path_ = path;
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return true;
+}
+
+std::ptrdiff_t SequentialFile::Read(char* buffer, size_t size, std::string* error) {
+  if (handle_ < 0) {
+    SetError(error, "cannot read a file that is not open");
+    return -1;
+  }
+  for (;;) {
+    const ssize_t got = read(static_cast<int>(handle_), buffer, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    SetError(error, "cannot read " + path_.string() + ": " + ErrnoText(errno));
+    return -1;
+  }
+}
+
+void AdviseLargeBlock(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  // Only whole huge pages inside the block are advised.
+  constexpr uintptr_t kHugePage = uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}

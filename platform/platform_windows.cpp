@@ -194,6 +194,26 @@ void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
   }
 }
 
+void AppendAnsiEncodedFromUtf8(std::string_view text, std::string& out) {
+  if (GetACP() == CP_UTF8) {
+    out.append(text);
+    return;
+  }
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t asciiEnd = i;
+    while (asciiEnd < n && static_cast<unsigned char>(text[asciiEnd]) < 0x80) ++asciiEnd;
+    out.append(text.data() + i, asciiEnd - i);
+    if (asciiEnd == n) break;
+    // Every byte of a multi-byte sequence is non-ASCII: the run holds whole characters.
+    size_t runEnd = asciiEnd;
+    while (runEnd < n && static_cast<unsigned char>(text[runEnd]) >= 0x80) ++runEnd;
+    AppendAnsiEncoded(TextFromUtf8(text.substr(asciiEnd, runEnd - asciiEnd)), out);
+    i = runEnd;
+  }
+}
+
 std::string AnsiCodePageName() { return "cp" + std::to_string(GetACP()); }
 
 bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::string* error) {
@@ -234,8 +254,26 @@ bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::strin
   return true;
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string* error) {
+struct AtomicFileWriter::State {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::wstring tempName;
+  std::filesystem::path target;
+  std::string failure;  ///< the first failure of a write
+};
+
+AtomicFileWriter::AtomicFileWriter() = default;
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (!state_) return;
+  if (state_->file != INVALID_HANDLE_VALUE) CloseHandle(state_->file);
+  DeleteFileW(state_->tempName.c_str());
+}
+
+bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error) {
+  if (state_) {
+    SetError(error, "the file is already open");
+    return false;
+  }
   if (!ReplaceFailureForTesting().empty()) {
     SetError(error, ReplaceFailureForTesting());
     return false;
@@ -263,20 +301,42 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
              "cannot create a temporary file in " + PathUtf8(folder) + ": " + SystemMessage(code));
     return false;
   }
+  state_ = std::make_unique<State>();
+  state_->file = file;
+  state_->tempName = std::move(tempName);
+  state_->target = path;
+  return true;
+}
 
-  std::string failure;
-  const std::string tempUtf8 = PathUtf8(tempName);
-  if (!WriteAll(file, bytes)) {
-    failure = "cannot write " + tempUtf8 + ": " + SystemMessage(GetLastError());
-  } else if (!FlushFileBuffers(file)) {
-    failure = "cannot flush " + tempUtf8 + ": " + SystemMessage(GetLastError());
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  if (!state_ || state_->file == INVALID_HANDLE_VALUE) return false;
+  if (!state_->failure.empty()) return false;
+  if (!WriteAll(state_->file, bytes)) {
+    state_->failure =
+        "cannot write " + PathUtf8(state_->tempName) + ": " + SystemMessage(GetLastError());
+    return false;
   }
-  CloseHandle(file);
+  return true;
+}
+
+bool AtomicFileWriter::Commit(std::string* error) {
+  if (!state_ || state_->file == INVALID_HANDLE_VALUE) {
+    SetError(error, "the file is not open");
+    return false;
+  }
+  State& s = *state_;
+  std::string failure = std::move(s.failure);
+  if (failure.empty() && !FlushFileBuffers(s.file)) {
+    failure = "cannot flush " + PathUtf8(s.tempName) + ": " + SystemMessage(GetLastError());
+  }
+  CloseHandle(s.file);
+  s.file = INVALID_HANDLE_VALUE;
   if (failure.empty()) {
     // A virus scanner or indexer may hold the old file for a moment.
     bool moved = false;
+    DWORD code = 0;
     for (int attempt = 0; attempt < 10 && !moved; ++attempt) {
-      moved = MoveFileExW(tempName.c_str(), path.c_str(),
+      moved = MoveFileExW(s.tempName.c_str(), s.target.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       if (!moved) {
         code = GetLastError();
@@ -284,14 +344,24 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
         Sleep(50);
       }
     }
-    if (!moved) failure = "cannot replace " + PathUtf8(path) + ": " + SystemMessage(code);
+    if (!moved) failure = "cannot replace " + PathUtf8(s.target) + ": " + SystemMessage(code);
   }
   if (!failure.empty()) {
-    DeleteFileW(tempName.c_str());
+    DeleteFileW(s.tempName.c_str());
+    state_.reset();
     SetError(error, std::move(failure));
     return false;
   }
+  state_.reset();
   return true;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::string* error) {
+  AtomicFileWriter writer;
+  if (!writer.Open(path, error)) return false;
+  writer.Write(bytes);
+  return writer.Commit(error);
 }
 
 void SetReplaceFileFailureForTesting(std::string reason) {
@@ -339,3 +409,38 @@ bool EscapePressed() {
 }
 
 void SetEscapeProbe(EscapeProbe probe) { escapeProbe.store(probe, std::memory_order_relaxed); }
+
+SequentialFile::~SequentialFile() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool SequentialFile::Open(const std::filesystem::path& path, std::string* error) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetError(error, "cannot open " + PathUtf8(path) + ": " + SystemMessage(GetLastError()));
+    return false;
+  }
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  path_ = path;
+  return true;
+}
+
+std::ptrdiff_t SequentialFile::Read(char* buffer, size_t size, std::string* error) {
+  if (handle_ == -1) {
+    SetError(error, "cannot read a file that is not open");
+    return -1;
+  }
+  const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, chunk, &got, nullptr)) {
+    SetError(error, "cannot read " + PathUtf8(path_) + ": " + SystemMessage(GetLastError()));
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+// Large pages need a privilege few users hold; the hint is not taken.
+void AdviseLargeBlock(void*, size_t) {}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -300,8 +301,208 @@ std::u16string TextFromUtf8(std::string_view bytes) {
   return text;
 }
 
+void AppendUtf8FromText(std::u16string_view text, std::string& out) {
+  AppendUtf8Encoded(text, out);
+}
+
 std::string Utf8FromText(std::u16string_view text) {
   std::string bytes;
   AppendUtf8Encoded(text, bytes);
   return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding a text piece by piece
+
+namespace {
+
+// Where the bytes decoded so far may be cut without changing the decoding:
+// the end of the last character boundary the decoder can prove in
+// data[from, size), or 0. The bytes before `from` hold no such boundary.
+//
+// UTF-8: an ASCII byte is a character of its own and never part of another.
+// The ANSI code page: a byte below 0x80 may be the trail byte of a double-byte
+// character, but two of them in a row cannot both be, so the second is a
+// character of its own; so is a first byte of the data below 0x80, as the
+// data always starts at a boundary.
+size_t CutPoint(std::string_view data, size_t from, TextEncoding encoding) {
+  const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+  for (size_t j = data.size(); j > from;) {
+    --j;
+    if (b[j] >= 0x80) continue;
+    if (encoding == TextEncoding::Utf8 || j == 0 || b[j - 1] < 0x80) return j + 1;
+  }
+  return 0;
+}
+
+// The test seam of ReadTextFileLines: a reason and how many bytes may be read.
+struct ReadFailure {
+  std::string reason;
+  size_t afterBytes = 0;
+};
+
+ReadFailure& ReadFailureForTesting() {
+  static ReadFailure failure;
+  return failure;
+}
+
+}  // namespace
+
+void TextLineDecoder::Feed(std::string_view bytes, std::vector<std::u16string_view>& lines) {
+  lines.clear();
+  Take(bytes, false);
+  Split(lines, false);
+}
+
+void TextLineDecoder::Finish(std::vector<std::u16string_view>& lines) {
+  lines.clear();
+  Take({}, true);
+  Split(lines, true);
+}
+
+void TextLineDecoder::Take(std::string_view bytes, bool last) {
+  // The lines handed out by the previous call are done with: keep only the
+  // partial line. It moves once; then it stays at the start while it grows.
+  if (lineStart_ > 0) {
+    text_.erase(0, lineStart_);
+    scanned_ -= lineStart_;
+    lineStart_ = 0;
+  }
+  if (ended_) return;
+  std::string_view data = bytes;
+  size_t checked = 0;  // bytes at the start of `data` already searched for a cut
+  if (!markKnown_ || !carry_.empty()) {
+    checked = carry_.size();
+    carry_.append(bytes);
+    if (!markKnown_) {
+      if (carry_.size() < 3 && !last) return;
+      std::string_view rest = carry_;
+      encoding_ = TakeByteOrderMark(rest);
+      carry_.erase(0, carry_.size() - rest.size());
+      markKnown_ = true;
+      checked = 0;
+    }
+    data = carry_;
+  }
+  const size_t used = DecodePiece(data, checked, last);
+  if (!carry_.empty()) {
+    carry_.erase(0, used);
+  } else {
+    carry_.assign(data.substr(used));
+  }
+  if (ended_ || last) carry_.clear();
+}
+
+size_t TextLineDecoder::DecodePiece(std::string_view data, size_t checked, bool last) {
+  if (encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE) {
+    // Any even cut falls between code units; surrogates are not paired.
+    const size_t cut = last ? data.size() : data.size() & ~size_t{1};
+    const size_t before = text_.size();
+    AppendUtf16Decoded(data.substr(0, cut), encoding_ == TextEncoding::Utf16BE, text_);
+    if (text_.size() - before < cut / 2) ended_ = true;  // stopped at a U+0000
+    return cut;
+  }
+  if (const void* nul = data.size() > checked
+                            ? std::memchr(data.data() + checked, 0, data.size() - checked)
+                            : nullptr) {
+    data = data.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - data.data()));
+    ended_ = true;
+    last = true;
+  }
+  const size_t cut = last ? data.size() : CutPoint(data, checked, encoding_);
+  if (encoding_ == TextEncoding::Utf8) {
+    AppendUtf8Decoded(data.substr(0, cut), text_);
+  } else {
+    AppendAnsiDecoded(data.substr(0, cut), text_);
+  }
+  return cut;
+}
+
+void TextLineDecoder::Split(std::vector<std::u16string_view>& lines, bool last) {
+  const char16_t* const base = text_.data();
+  const char16_t* p = base + scanned_;
+  const char16_t* const end = base + text_.size();
+  if (pendingLf_ && p < end) {
+    pendingLf_ = false;
+    if (*p == u'\n') lineStart_ = static_cast<size_t>(++p - base);
+  }
+  const char16_t* lineStart = base + lineStart_;
+  while (p < end) {
+    // Four code units at a time while none of them is below U+000E (the
+    // borrow trick finds whether any 16-bit lane is below 14, exactly).
+    while (end - p >= 4) {
+      uint64_t units;
+      std::memcpy(&units, p, sizeof units);
+      if (((units - 0x000E000E000E000Eull) & ~units & 0x8000800080008000ull) != 0) break;
+      p += 4;
+    }
+    if (p == end) break;
+    const char16_t c = *p;
+    if (c > u'\r') {
+      ++p;
+      continue;
+    }
+    if (c == 0) {  // never decoded from text before a NUL, but the rule holds anyway
+      ended_ = true;
+      text_.resize(static_cast<size_t>(p - base));
+      break;
+    }
+    if (c == u'\n' || c == u'\r') {
+      lines.emplace_back(lineStart, p - lineStart);
+      ++p;
+      if (c == u'\r') {
+        if (p == end) {
+          pendingLf_ = true;
+        } else if (*p == u'\n') {
+          ++p;
+        }
+      }
+      lineStart = p;
+      continue;
+    }
+    ++p;
+  }
+  lineStart_ = static_cast<size_t>(lineStart - base);
+  scanned_ = static_cast<size_t>(p - base);
+  if (last && text_.size() > lineStart_) {
+    lines.emplace_back(base + lineStart_, text_.size() - lineStart_);
+    lineStart_ = text_.size();
+  }
+}
+
+bool ReadTextFileLines(const std::filesystem::path& path,
+                       const std::function<void(const std::vector<std::u16string_view>&)>& onLines,
+                       TextEncoding* encoding, std::string* error, size_t pieceBytes) {
+  if (encoding != nullptr) *encoding = TextEncoding::Ansi;
+  SequentialFile file;
+  if (!file.Open(path, error)) return false;
+  const ReadFailure failure = ReadFailureForTesting();
+  std::string buffer(std::max<size_t>(pieceBytes, 1), '\0');
+  std::vector<std::u16string_view> lines;
+  TextLineDecoder decoder;
+  size_t total = 0;
+  while (!decoder.Ended()) {
+    size_t size = buffer.size();
+    if (!failure.reason.empty()) {
+      if (total >= failure.afterBytes) {
+        if (error != nullptr) *error = failure.reason;
+        return false;
+      }
+      size = std::min(size, failure.afterBytes - total);
+    }
+    const std::ptrdiff_t got = file.Read(buffer.data(), size, error);
+    if (got < 0) return false;
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+    decoder.Feed(std::string_view(buffer.data(), static_cast<size_t>(got)), lines);
+    if (!lines.empty()) onLines(lines);
+  }
+  decoder.Finish(lines);
+  if (!lines.empty()) onLines(lines);
+  if (encoding != nullptr) *encoding = decoder.Encoding();
+  return true;
+}
+
+void SetReadFailureForTesting(std::string reason, size_t afterBytes) {
+  ReadFailureForTesting() = ReadFailure{std::move(reason), afterBytes};
 }

@@ -547,7 +547,7 @@ TEST(Appenders, AppendedEntitiesAreWrittenBackInTheirPlace) {
   EXPECT_EQ(
       u"lg0\r\nly0\r\nlc3\r\nlt1\r\n0 0 1 0\r\nlg2\r\nly3\r\nlc6\r\nlt4\r\nz2\r\nci 1 2 3\r\n"
       u"lg0\r\nly0\r\n",
-      jg.t_Mem);
+      TextFromUtf8(jg.t_Mem));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void RunSteps(std::initializer_list<Step> steps, const std::function<void(TJGdat
     SCOPED_TRACE(s.what);
     const size_t before = jg.t_Mem.size();
     s.call(jg);
-    EXPECT_EQ(s.wrote, std::u16string_view(jg.t_Mem).substr(before));
+    EXPECT_EQ(s.wrote, TextFromUtf8(std::string_view(jg.t_Mem).substr(before)));
   }
 }
 
@@ -42,7 +42,7 @@ void RunSingles(std::initializer_list<Single> cases) {
     SCOPED_TRACE(c.what);
     TJGdata jg;
     c.call(jg);
-    EXPECT_EQ(c.wrote, jg.t_Mem);
+    EXPECT_EQ(c.wrote, TextFromUtf8(jg.t_Mem));
   }
 }
 
@@ -143,7 +143,7 @@ TEST(AttributeCommands, WidthOnlyWhenTheInputStatedOne) {
   TJGdata jg;
   jg.S_Init();
   jg.S_Wid(3);
-  EXPECT_EQ(u"", jg.t_Mem);
+  EXPECT_EQ(u"", TextFromUtf8(jg.t_Mem));
   EXPECT_EQ(0, jg.w_Wid);
   EXPECT_TRUE(jg.w_FlgWid);
 
@@ -317,7 +317,7 @@ TEST(Primitives, TextKeywordsAndQuote) {
     SCOPED_TRACE(c.no);
     TJGdata jg;
     jg.S_Text(c.no, 0, 0, 10, 0, u"abc");
-    EXPECT_EQ(std::u16string(c.keyword) + u" 0 0 10 0 \"abc\r\n", jg.t_Mem);
+    EXPECT_EQ(std::u16string(c.keyword) + u" 0 0 10 0 \"abc\r\n", TextFromUtf8(jg.t_Mem));
   }
   RunSingles({
       {"two ideographic spaces", [](TJGdata& jg) { jg.S_Text(0, 0, 0, 10, 0, u"　　"); }, u""},
@@ -410,7 +410,7 @@ TEST(Primitives, QuadrilateralCollapse) {
     SCOPED_TRACE(c.what);
     TJGdata jg;
     jg.S_Solid4(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]);
-    EXPECT_EQ(c.wrote, jg.t_Mem);
+    EXPECT_EQ(c.wrote, TextFromUtf8(jg.t_Mem));
   }
 }
 

@@ -114,7 +114,7 @@ TEST(Model, DataInitRestoresDefaultsButNotTheColourTable) {
         u"sc 0 0 1 1 0 0 1 100"}) {
     m.ReadTempLine(line);
   }
-  m.t_Mem = u"hd\r\n";
+  m.t_Mem = "hd\r\n";
   m.t_MemN = 1;
   m.t_PLine.push_back(TJwwPLine{0, 0, 1, 1});
   m.aCol = 5;
@@ -235,7 +235,7 @@ TEST(Model, DisplayColours) {
 
 TEST(Model, StopAndFreeReleaseStorage) {
   TJGdata m;
-  m.t_Mem = u"hd\r\nlg0\r\n";
+  m.t_Mem = "hd\r\nlg0\r\n";
   m.t_MemN = 2;
   m.StopJwwGaibu();
   EXPECT_EQ(0, m.t_MemN);

@@ -968,6 +968,62 @@ TEST_F(ReaderFile, LineBreaksOfEveryKind) {
   EXPECT_EQ("circle 0 0 1", Entities(nul));
 }
 
+TEST_F(ReaderFile, AFileOfManyPiecesReadsAsItsLines) {
+  // Large enough to be read in several pieces, with pieces ending anywhere
+  // in a line, a line break or a double-byte character.
+  std::u16string text;
+  for (int k = 0; k < 4000; ++k) text += kDrawing;
+  TJGdata reference;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find(u"\r\n", start);
+    reference.ReadTempLine(std::u16string_view(text).substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(4000 * 5, reference.EntN());
+  for (const TextEncoding encoding : {TextEncoding::Ansi, TextEncoding::Utf16BE}) {
+    const std::string bytes = EncodeText(text, encoding);
+    ASSERT_GT(bytes.size(), 2 * kTextPieceBytes);
+    TJGdata model;
+    ASSERT_TRUE(model.OpenTempFile(Write("many.txt", bytes)));
+    EXPECT_EQ(encoding, model.LoadedEncoding());
+    EXPECT_EQ(Describe(reference), Describe(model)) << static_cast<int>(encoding);
+  }
+}
+
+TEST_F(ReaderFile, AReadFailingPartWayLeavesNoPartOfTheFile) {
+  const std::string bytes = EncodeText(kDrawing, TextEncoding::Utf8);
+  const std::filesystem::path path = Write("JWC_TEMP.TXT", bytes);
+  TJGdata untouched;
+  struct Case {
+    size_t afterBytes;
+    bool keepsWhatItHeld;  // no line had been applied when the read failed
+  } kCases[] = {
+      {0, true},
+      {bytes.size() / 2, false},
+      {bytes.size() - 1, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.afterBytes);
+    TJGdata model;
+    model.ReadTempLine(u"ci 1 2 3");
+    const std::string held = Describe(model);
+    SetReadFailureForTesting("the disk went away", c.afterBytes);
+    std::string error;
+    const bool read = model.OpenTempFile(path, &error);
+    SetReadFailureForTesting("");
+    EXPECT_FALSE(read);
+    EXPECT_EQ("the disk went away", error);
+    EXPECT_FALSE(model.MojiCode);
+    EXPECT_EQ(TextEncoding::Ansi, model.LoadedEncoding());
+    EXPECT_EQ(c.keepsWhatItHeld ? held : Describe(untouched), Describe(model));
+  }
+  // The same file read without a failure.
+  TJGdata model;
+  ASSERT_TRUE(model.OpenTempFile(path));
+  EXPECT_EQ("1:0 4:0 1:1 1:2 12:0", Order(model));
+}
+
 // ---------------------------------------------------------------------------
 // The real files written by Jw_cad (tests/data/jwcad, CP932).
 

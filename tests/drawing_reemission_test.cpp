@@ -304,7 +304,7 @@ TEST(Reemission, EachKindWithItsAttributes) {
     c.build(m.jg);
     m.jg.S_EntAll(c.args[0], c.args[1], c.args[2], c.args[3], c.args[4], c.args[5], c.args[6],
                   c.args[7]);
-    EXPECT_EQ(c.want, m.jg.t_Mem);
+    EXPECT_EQ(c.want, TextFromUtf8(m.jg.t_Mem));
   }
 }
 
@@ -351,7 +351,7 @@ TEST(Reemission, EmptyOrRemovedListWritesOnlyTheClosingLines) {
       m.jg.CurLay = c.curLay;
       c.build(m.jg);
       RunDriver(m.jg, with_polylines, kKeep);
-      EXPECT_EQ(c.want, m.jg.t_Mem);
+      EXPECT_EQ(c.want, TextFromUtf8(m.jg.t_Mem));
     }
   }
 }
@@ -369,7 +369,7 @@ TEST(Reemission, SharedAttributesAreWrittenOnceAndFlagsEveryTime) {
   EXPECT_EQ(
       u"lg0\r\nly0\r\nlc1\r\nlt1\r\nz3\r\n0 0 1 0\r\nz3\r\n1 1 2 2\r\n2 2 3 3\r\nlc2\r\n"
       u"ci 5 5 1\r\n",
-      m.jg.t_Mem);
+      TextFromUtf8(m.jg.t_Mem));
 }
 
 TEST(Reemission, PolylineLinesBecomeBlocksAfterEverythingElse) {
@@ -418,7 +418,7 @@ TEST(Reemission, PolylineLinesBecomeBlocksAfterEverythingElse) {
     Model m;
     c.build(m.jg);
     RunDriver(m.jg, c.with_polylines, kKeep);
-    EXPECT_EQ(c.want, m.jg.t_Mem);
+    EXPECT_EQ(c.want, TextFromUtf8(m.jg.t_Mem));
   }
 }
 
@@ -453,7 +453,7 @@ TEST(Reemission, LineInABlockKeepsOrClosesIt) {
     build(m.jg);
     int32_t cn = c.cn;
     m.jg.S_EntLine(c.i, c.j, cn, -1, -1, -1, -1, -1);
-    EXPECT_EQ(u"lg0\r\nly0\r\nlc1\r\nlt1\r\n" + std::u16string(c.tail), m.jg.t_Mem);
+    EXPECT_EQ(u"lg0\r\nly0\r\nlc1\r\nlt1\r\n" + std::u16string(c.tail), TextFromUtf8(m.jg.t_Mem));
     EXPECT_EQ(c.cn_after, cn);
   }
 }
@@ -512,7 +512,7 @@ TEST(Reemission, EscapeEmptiesTheBuffer) {
     if (c.with_polylines) AddLine(jg, 0, 0, 1, 1, 1, Att(c.group, 0, 1, 1, 0));
     jg.SendMem(u"hd");
     RunDriver(jg, c.with_polylines, kKeep);
-    EXPECT_EQ(c.want, jg.t_Mem);
+    EXPECT_EQ(c.want, TextFromUtf8(jg.t_Mem));
     EXPECT_EQ(c.want.empty() ? 0 : 2, jg.t_MemN);
     EXPECT_EQ(c.fire_at, polls);
   }

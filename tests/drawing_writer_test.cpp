@@ -63,7 +63,7 @@ TEST(Writer, SendMemKeepsEveryLineUnchangedWithCrLf) {
   jg.SendMem(u"ch 0 0 1 0 \"a \"quoted\"  ");
   jg.SendMem(u"");
   jg.SendMem(u"#");
-  EXPECT_EQ(u"hd\r\nlg0\r\nch 0 0 1 0 \"a \"quoted\"  \r\n\r\n#\r\n", jg.t_Mem);
+  EXPECT_EQ(u"hd\r\nlg0\r\nch 0 0 1 0 \"a \"quoted\"  \r\n\r\n#\r\n", TextFromUtf8(jg.t_Mem));
   EXPECT_EQ(5, jg.t_MemN);
   const std::vector<std::u16string> want = {u"hd", u"lg0", u"ch 0 0 1 0 \"a \"quoted\"  ", u"",
                                             u"#"};
@@ -100,7 +100,7 @@ TEST(Writer, CommentAndAreaLines) {
     SCOPED_TRACE(c.name);
     TJGdata jg;
     c.write(jg);
-    EXPECT_EQ(c.want, jg.t_Mem);
+    EXPECT_EQ(c.want, TextFromUtf8(jg.t_Mem));
     EXPECT_EQ(1, jg.t_MemN);
   }
 }
@@ -157,12 +157,12 @@ TEST(Writer, S_InitResetsWriterStateOnly) {
   EXPECT_EQ(4, jg.w_CrvNo);
   EXPECT_TRUE(jg.w_CrvFl);
   EXPECT_TRUE(jg.w_DimFl);
-  EXPECT_EQ(u"hd\r\n", jg.t_Mem);
+  EXPECT_EQ(u"hd\r\n", TextFromUtf8(jg.t_Mem));
   EXPECT_EQ(1, jg.t_PLineN());
 
   // The colour the file stated is written again.
   jg.S_Col(5, 0);
-  EXPECT_EQ(u"hd\r\nlc5\r\n", jg.t_Mem);
+  EXPECT_EQ(u"hd\r\nlc5\r\n", TextFromUtf8(jg.t_Mem));
 }
 
 TEST(Writer, AnswerBytesByEncoding) {
@@ -212,7 +212,7 @@ TEST(Writer, SaveTempFileReplacesTheFileAndKeepsTheBuffer) {
   EXPECT_TRUE(jg.SaveTempFile(fn, &error)) << error;
   EXPECT_EQ("hd\r\n0 0 1 0\r\n", ReadBytes(fn));
   EXPECT_EQ(2, jg.t_MemN);
-  EXPECT_EQ(u"hd\r\n0 0 1 0\r\n", jg.t_Mem);
+  EXPECT_EQ(u"hd\r\n0 0 1 0\r\n", TextFromUtf8(jg.t_Mem));
 
   EXPECT_TRUE(jg.SaveTempFile(fn, &error)) << error;
   EXPECT_EQ("hd\r\n0 0 1 0\r\n", ReadBytes(fn));
@@ -255,7 +255,109 @@ TEST(Writer, FailedSaveDeletesTheFileOfThatName) {
   EXPECT_NE(std::string::npos, error.find("disk full")) << error;
   EXPECT_FALSE(fs::exists(fn));
   EXPECT_TRUE(fs::is_empty(folder.path()));
-  EXPECT_EQ(u"hd\r\n", jg.t_Mem);
+  EXPECT_EQ(u"hd\r\n", TextFromUtf8(jg.t_Mem));
+}
+
+TEST(Writer, LongAnswersAreWrittenWholeInEitherEncoding) {
+  // Far more than the writer converts at a time, with a text whose non-ASCII
+  // run spans several of its pieces, and characters CP932 lacks.
+  std::vector<std::u16string> lines = {u"hd", u"ch 0 0 1 0 \"" + std::u16string(700000, u'円')};
+  for (int k = 0; k < 3000; ++k) {
+    lines.push_back(u"ch " + std::u16string(static_cast<size_t>(k % 97), u'1') +
+                    u" 0 1 0 \"ソリッド\u00E9\U0001F600" + std::u16string(k % 13, u'ｱ'));
+  }
+  lines.push_back(u"cn\"$<ＭＳ ゴシック>");
+  std::u16string whole;
+  for (const auto& line : lines) whole += line + u"\r\n";
+
+  TempFolder folder;
+  const fs::path fn = folder.path() / "JWC_TEMP.TXT";
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "ANSI");
+    TJGdata jg;
+    jg.MojiCode = utf8;
+    for (const auto& line : lines) jg.SendMem(line);
+    const std::string want = EncodeText(whole, utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi);
+    EXPECT_TRUE(jg.AnswerBytes() == want);
+    std::string error;
+    ASSERT_TRUE(jg.SaveTempFile(fn, &error)) << error;
+    EXPECT_TRUE(ReadBytes(fn) == want);
+    EXPECT_EQ(lines, jg.OutputLines());
+  }
+}
+
+TEST(Writer, OutputLinesGiveBackTheTextsAsUtf16) {
+  struct Case {
+    const char* name;
+    std::u16string sent;
+    std::u16string back;
+  };
+  const Case kCases[] = {
+      {"ASCII", u"0 0 1 0", u"0 0 1 0"},
+      {"Japanese", u"ch 0 0 1 0 \"円ソリッド　ａ", u"ch 0 0 1 0 \"円ソリッド　ａ"},
+      {"a character beyond U+FFFF", u"h#\U0001F600!", u"h#\U0001F600!"},
+      // The buffer holds UTF-8: a lone surrogate is kept as U+FFFD, which is
+      // also what either encoding of the answer makes of it.
+      {"a lone surrogate", u"h#a" + std::u16string(1, char16_t{0xD800}) + u"b", u"h#a\uFFFDb"},
+      {"an empty line", u"", u""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TJGdata jg;
+    jg.SendMem(u"hd");
+    jg.SendMem(c.sent);
+    const std::vector<std::u16string> want = {u"hd", c.back};
+    EXPECT_EQ(want, jg.OutputLines());
+    EXPECT_EQ(EncodeText(u"hd\r\n" + c.sent + u"\r\n", TextEncoding::Ansi), jg.AnswerBytes());
+  }
+}
+
+TEST(AnswerFile, OnlyACommittedWriterReplacesTheFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool commit;
+    std::string want;  ///< the file afterwards
+  };
+  const Case kCases[] = {
+      {"pieces in order", {"hd\r\n", "", "0 0 1 0\r\n"}, true, "hd\r\n0 0 1 0\r\n"},
+      {"nothing written", {}, true, ""},
+      {"abandoned after writing", {"hd\r\n"}, false, "the host's input\r\n"},
+      {"abandoned before writing", {}, false, "the host's input\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path fn = folder.path() / "JWC_TEMP.TXT";
+    WriteBytes(fn, "the host's input\r\n");
+    {
+      AtomicFileWriter writer;
+      std::string error;
+      ASSERT_TRUE(writer.Open(fn, &error)) << error;
+      // The temporary stands beside the file until the end.
+      EXPECT_EQ(2, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
+      for (const auto& piece : c.pieces) EXPECT_TRUE(writer.Write(piece));
+      if (c.commit) {
+        EXPECT_TRUE(writer.Commit(&error)) << error;
+        EXPECT_FALSE(writer.Write("late"));
+      }
+    }
+    EXPECT_EQ(c.want, ReadBytes(fn));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
+  }
+}
+
+TEST(AnswerFile, AWriterThatCannotOpenWritesNothing) {
+  TempFolder folder;
+  AtomicFileWriter writer;
+  std::string error;
+  EXPECT_FALSE(writer.Open(folder.path() / "missing" / "JWC_TEMP.TXT", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(writer.Write("hd\r\n"));
+  error.clear();
+  EXPECT_FALSE(writer.Commit(&error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 }  // namespace

@@ -490,3 +490,176 @@ TEST(PlatformEscape, AnswersFromTheInstalledProbe) {
   SetEscapeProbe(nullptr);
   EXPECT_FALSE(EscapePressed());
 }
+
+// ---------------------------------------------------------------------------
+// Decoding and reading piece by piece
+
+namespace {
+
+struct DecodedLines {
+  Lines lines;
+  TextEncoding encoding = TextEncoding::Ansi;
+  bool operator==(const DecodedLines&) const = default;
+};
+
+void PrintTo(const DecodedLines& d, std::ostream* os) {
+  *os << "encoding " << static_cast<int>(d.encoding) << ", " << d.lines.size() << " lines:";
+  for (const auto& line : d.lines) *os << " [" << Utf8FromText(line) << "]";
+}
+
+DecodedLines WholeDecoding(std::string_view bytes) {
+  LoadedText loaded;
+  DecodeTextBytes(bytes, loaded);
+  return {LinesOf(loaded), loaded.encoding};
+}
+
+DecodedLines PiecewiseDecoding(std::string_view bytes, size_t piece) {
+  TextLineDecoder decoder;
+  DecodedLines out;
+  std::vector<std::u16string_view> lines;
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    decoder.Feed(bytes.substr(at, piece), lines);
+    out.lines.insert(out.lines.end(), lines.begin(), lines.end());
+  }
+  decoder.Finish(lines);
+  out.lines.insert(out.lines.end(), lines.begin(), lines.end());
+  out.encoding = decoder.Encoding();
+  return out;
+}
+
+// Inputs where a piece's end can fall inside a line break, a double-byte
+// character, a UTF-8 sequence, a UTF-16 code unit or the byte-order mark.
+std::vector<std::string> TrickyTexts() {
+  using namespace std::string_literals;
+  const std::string longLine(3000, 'x');
+  std::string doubleBytesOnly;  // no two bytes below 0x80 in a row anywhere
+  for (int k = 0; k < 300; ++k) doubleBytesOnly += "\x83\x5c\x89\x7e\x82\xa0";
+  return {
+      "",
+      "hq",
+      "hq\r\nhk 0\r\n ci 0 0 1",
+      "a\nb\rc\r\nd\n",
+      "a\r\r\nb\r",
+      "a\n\rb\n\r",
+      "\r\n\r\n\n\r\r",
+      "a\0b\nc"s,
+      "a\n\0\nb"s,
+      "\0hq\r\n"s,
+      "ch 0 0 1 0 \"" + kJapaneseCp932 + "\r\n" + kJapaneseCp932 + "\r" + kJapaneseCp932,
+      "\x83\x5c\x5c\x5c\r\n\x89\x7e\x7e\n",  // trail bytes below 0x80 followed by ASCII
+      "abc\x81",                             // a lead byte at the very end
+      "\x81\nb\x81\r\nc\x81\rd",             // a lead byte before a line break
+      "\x81\0x"s,                            // a lead byte before the NUL
+      "\x85\x40\xa0\xfd\xfe\xff\x80 z\r\n",  // unmapped and undecodable bytes
+      doubleBytesOnly + "\r\n" + doubleBytesOnly,
+      longLine + "\r\n" + longLine,
+      "\xEF\xBB",
+      "\xEF",
+      "\xFF",
+      kBomUtf8,
+      kBomUtf8 + "a\r\n" + kJapaneseUtf8 + "\r\n\xF0\x9F\x98\x80\xE3\x82\r\n\xC3",
+      kBomUtf8 + "x\xE3\x82\0y"s,
+      kBomUtf16LE + kJapaneseUtf16LE + "\r\0\n\0\r\0"s + kJapaneseUtf16LE + "z",
+      kBomUtf16LE + "a\0\0\0b\0"s,
+      kBomUtf16LE + "=\xD8\0\xDE\r\0"s,  // a surrogate pair, a CR, nothing after
+      kBomUtf16BE + kJapaneseUtf16BE + "\0\n\0\r"s + kJapaneseUtf16BE + "\0\0\0a"s,
+  };
+}
+
+}  // namespace
+
+TEST(PlatformText, PiecewiseDecodingGivesTheLinesOfWholeDecoding) {
+  std::vector<std::string> texts = TrickyTexts();
+  for (const auto& entry : fs::directory_iterator(TAMSU_FIXTURES_DIR)) {
+    if (entry.path().extension() == ".txt") texts.push_back(ReadBytes(entry.path()));
+  }
+  for (const std::string& bytes : texts) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 80)));
+    const DecodedLines whole = WholeDecoding(bytes);
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64},
+                               std::max<size_t>(bytes.size(), 1)}) {
+      EXPECT_EQ(whole, PiecewiseDecoding(bytes, piece)) << "pieces of " << piece;
+    }
+  }
+}
+
+TEST(PlatformFile, ReadTextFileLinesReadsAsLoadTextFile) {
+  ScratchFolder scratch;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(TAMSU_FIXTURES_DIR)) {
+    if (entry.path().extension() == ".txt") files.push_back(entry.path());
+  }
+  const std::vector<std::string> texts = TrickyTexts();
+  for (size_t k = 0; k < texts.size(); ++k) {
+    files.push_back(scratch.path() / ("tricky" + std::to_string(k) + ".txt"));
+    WriteBytes(files.back(), texts[k]);
+  }
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.filename().string());
+    LoadedText loaded;
+    ASSERT_TRUE(LoadTextFile(path, loaded));
+    const DecodedLines whole{LinesOf(loaded), loaded.encoding};
+    for (const size_t piece : {size_t{1}, size_t{3}, size_t{7}, size_t{4096}, kTextPieceBytes}) {
+      DecodedLines read;
+      int calls = 0;
+      std::string error;
+      ASSERT_TRUE(ReadTextFileLines(
+          path,
+          [&](const std::vector<std::u16string_view>& lines) {
+            ++calls;
+            EXPECT_FALSE(lines.empty());
+            read.lines.insert(read.lines.end(), lines.begin(), lines.end());
+          },
+          &read.encoding, &error, piece))
+          << error;
+      EXPECT_EQ(whole, read) << "pieces of " << piece;
+      EXPECT_LE(calls, static_cast<int>(whole.lines.size()));
+    }
+  }
+}
+
+TEST(PlatformFile, ReadTextFileLinesFailures) {
+  ScratchFolder scratch;
+  const fs::path path = scratch.path() / "JWC_TEMP.TXT";
+  const auto collect = [](Lines& into) {
+    return [&into](const std::vector<std::u16string_view>& lines) {
+      into.insert(into.end(), lines.begin(), lines.end());
+    };
+  };
+
+  // Nothing to open: no line, the encoding reset, the reason names the file.
+  Lines lines;
+  TextEncoding encoding = TextEncoding::Utf8;
+  std::string error;
+  EXPECT_FALSE(ReadTextFileLines(path, collect(lines), &encoding, &error));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(TextEncoding::Ansi, encoding);
+  EXPECT_NE(std::string::npos, error.find(path.string())) << error;
+
+  // A read failing part-way: the lines of the bytes read before it were
+  // handed over, none after, and the call says it failed.
+  WriteBytes(path, "hq\r\nhk 0\r\nci 0 0 1\r\n");
+  struct Case {
+    size_t afterBytes;
+    Lines handed;
+  };
+  const Case kCases[] = {
+      {0, {}},
+      {3, {u"hq"}},  // a CR ends its line at once; an LF after it would join it
+      {10, {u"hq", u"hk 0"}},
+      {15, {u"hq", u"hk 0"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.afterBytes);
+    SetReadFailureForTesting("the disk went away", c.afterBytes);
+    lines.clear();
+    error.clear();
+    EXPECT_FALSE(ReadTextFileLines(path, collect(lines), nullptr, &error, 4));
+    SetReadFailureForTesting("");
+    EXPECT_EQ("the disk went away", error);
+    EXPECT_EQ(c.handed, lines);
+  }
+  lines.clear();
+  EXPECT_TRUE(ReadTextFileLines(path, collect(lines)));
+  EXPECT_EQ((Lines{u"hq", u"hk 0", u"ci 0 0 1"}), lines);
+}

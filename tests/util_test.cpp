@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -506,3 +507,89 @@ TEST(MyFuncNumber, MakeRGBPacksWithoutMasking) {
 }
 
 }  // namespace
+
+// Numbers of up to 15 significant digits with a small exponent take a shorter road than
+// others; both must give the correctly rounded double, bit for bit (the sign of zero too).
+// std::from_chars on the same ASCII text is the reference.
+TEST(MyFuncNumber, TextToFloatIsCorrectlyRoundedOnEitherSideOfItsShortcut) {
+  const auto reference = [](const std::string& text) {
+    double value = 0.0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << text;
+    return value;
+  };
+  const auto check = [&](const std::string& text) {
+    const double expected = reference(text);
+    const double got = TextToFloat(Widen(text.c_str()));
+    EXPECT_EQ(expected, got) << text;
+    EXPECT_EQ(std::signbit(expected), std::signbit(got)) << text;
+  };
+  const char* const kTexts[] = {
+      // 15 and 16 significant digits; leading zeros do not count, trailing ones do.
+      "123456789012345",
+      "1234567890123456",
+      "0.123456789012345",
+      "0.1234567890123456",
+      "000000123456789012345",
+      "1.00000000000000",
+      "1.000000000000000",
+      "-9007199254740993",
+      "0.000000000000000000001",
+      "0.0000000000000000000001",
+      "0.00000000000000000000001",
+      // Exponents at and beyond 10^22 either way, written and implied by the point.
+      "1e22",
+      "1e23",
+      "1e-22",
+      "1e-23",
+      "999999999999999e22",
+      "999999999999999e-22",
+      "123456789012345e-37",
+      "1.5e-300",
+      "2.5e307",
+      "1234.5e-25",
+      "12345e18",
+      "0.5e-22",
+      // Zeros keep their sign, whatever the exponent.
+      "0",
+      "-0",
+      "-0.0",
+      "-0e999",
+      "0.000e-5000",
+      "-00.00",
+      // Values whose halves and thirds round.
+      "0.1",
+      "0.2",
+      "0.3",
+      "2.675",
+      "1.0000000000000002",
+      "0.30000000000000004",
+      "-1708.37156940965",
+      "6.28318530717959",
+      "4.94065645841247e-324",
+      "2.2250738585072e-308",
+  };
+  for (const char* text : kTexts) check(text);
+
+  // Random texts around the limits: 1 to 17 digits, the point anywhere, and an exponent
+  // of up to 30 either way or none.
+  std::mt19937_64 random(20240611);
+  for (int k = 0; k < 20000; ++k) {
+    const int count = 1 + static_cast<int>(random() % 17);
+    std::string digits;
+    for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + random() % 10);
+    const size_t point = random() % (digits.size() + 1);
+    std::string text;
+    if (random() % 2) text += '-';
+    text.append(digits, 0, point);
+    if (point < digits.size() || random() % 2) {
+      text += '.';
+      text.append(digits, point);
+    }
+    if (random() % 3 != 0) {
+      text += 'e';
+      text += std::to_string(static_cast<int>(random() % 61) - 30);
+    }
+    check(text);
+  }
+}

@@ -1,10 +1,14 @@
 // Conversions between UTF-16 text and numbers, and the character-level text helpers.
 // Every conversion checks the form of its text by hand and then lets std::from_chars /
 // std::to_chars do the arithmetic on a narrowed ASCII copy held on the stack.
+#include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -54,7 +58,7 @@ constexpr std::size_t kKeptDigits = 780;
 
 // Explicit exponents are read up to this magnitude; anything beyond overflows or underflows
 // whatever the digits, and the cap keeps the arithmetic far from int64 overflow.
-constexpr std::int64_t kExponentCap = 100000000;
+constexpr std::int64_t kExponentCap = 100000000000000000;
 
 // A number whose text has been checked: where its parts lie in the text.
 struct DecimalParts {
@@ -241,9 +245,119 @@ void AppendIntText(std::u16string& out, int32_t v) {
   AppendAscii(out, buffer, static_cast<int>(end - buffer));
 }
 
+namespace {
+
+// The exact powers of ten a double holds: 10^0 .. 10^22.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Significant digits a quick conversion takes: any 15 digits make an integer below 2^53,
+// which a double holds exactly.
+constexpr int kQuickDigits = 15;
+
+// Eight ASCII digits at `p` as a number (`p` holds at least eight code units); false when
+// any of them is no digit. Each 64-bit word holds four code units in 16-bit lanes, the
+// first in the lowest lane, so this needs a little-endian machine.
+bool EightDigits(const char16_t* p, std::uint64_t& value) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    constexpr std::uint64_t kHigh = 0xFFF0FFF0FFF0FFF0ull;  // all but the low four bits
+    constexpr std::uint64_t kZeros = 0x0030003000300030ull;
+    constexpr std::uint64_t kSixes = 0x0006000600060006ull;
+    std::uint64_t words[2];
+    std::memcpy(words, p, sizeof words);
+    std::uint64_t result = 0;
+    for (const std::uint64_t w : words) {
+      // Every lane is 0x30..0x3F, and stays below 0x40 when 6 is added: '0'..'9'.
+      if ((w & kHigh) != kZeros || ((w + kSixes) & kHigh) != kZeros) return false;
+      const std::uint64_t d = w - kZeros;
+      const std::uint64_t pairs = (d * 10 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+      result = result * 10000 + ((pairs * 100 + (pairs >> 32)) & 0xFFFF);
+    }
+    value = result;
+    return true;
+  }
+}
+
+// The numbers exchange files are made of, converted without narrowing: at most 15
+// significant digits and a decimal exponent (after moving the point behind the last digit)
+// of at most 22 either way. The digits m and 10^k are then exact doubles, and m * 10^k or
+// m / 10^k is a single correctly rounded operation: the same double as the general path
+// gives. False, with `value` untouched, for every other text, well-formed or not; the
+// general path decides those. Needs arithmetic done in double precision, not wider.
+bool QuickDecimal(std::u16string_view s, double& value) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  const char16_t* p = s.data();
+  const char16_t* const end = p + s.size();
+  while (p < end && *p == kBlank) ++p;
+  bool negative = false;
+  if (p < end && IsSign(*p)) negative = *p++ == u'-';
+  // Leading zeros are not significant. A run of more digits than fit in 64 bits wraps
+  // `digits`, but is then longer than kQuickDigits and refused.
+  const char16_t* const integer_begin = p;
+  while (p < end && *p == u'0') ++p;
+  const char16_t* const significant_begin = p;
+  std::uint64_t digits = 0;
+  for (std::uint64_t eight; end - p >= 8 && EightDigits(p, eight); p += 8) {
+    digits = digits * 100000000 + eight;
+  }
+  while (p < end && IsDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - u'0');
+  std::ptrdiff_t taken = p - significant_begin;
+  bool any = p != integer_begin;  // a digit was seen
+  int scale = 0;                  // power of ten `digits` is to be multiplied by
+  if (p < end && *p == u'.') {
+    const char16_t* const fraction_begin = ++p;
+    if (digits == 0) {
+      while (p < end && *p == u'0') ++p;
+    }
+    const char16_t* const fraction_significant = p;
+    for (std::uint64_t eight; end - p >= 8 && EightDigits(p, eight); p += 8) {
+      digits = digits * 100000000 + eight;
+    }
+    while (p < end && IsDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - u'0');
+    taken += p - fraction_significant;
+    any = any || p != fraction_begin;
+    scale = -static_cast<int>(std::min<std::ptrdiff_t>(p - fraction_begin, 1000));
+  }
+  if (!any || taken > kQuickDigits) return false;
+  if (p < end && (*p == u'E' || *p == u'e')) {
+    ++p;
+    bool negative_exponent = false;
+    if (p < end && IsSign(*p)) negative_exponent = *p++ == u'-';
+    const char16_t* const first = p;
+    int exponent = 0;
+    for (; p < end && IsDigit(*p); ++p) {
+      if (p - first >= 4) return false;
+      exponent = exponent * 10 + (*p - u'0');
+    }
+    if (p == first) return false;
+    scale += negative_exponent ? -exponent : exponent;
+  }
+  if (p != end) return false;
+  double magnitude = 0.0;
+  if (digits != 0) {
+    if (scale < -22 || scale > 22) return false;
+    magnitude = static_cast<double>(digits);
+    magnitude =
+        scale < 0 ? magnitude / kExactPowersOfTen[-scale] : magnitude * kExactPowersOfTen[scale];
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+#else
+  (void)s;
+  (void)value;
+  return false;
+#endif
+}
+
+}  // namespace
+
 // The value is the correctly rounded double of the decimal text. A value beyond the range
 // of a double is not a double and reads as 0, like any other text that is not a number.
 double TextToFloat(std::u16string_view s) {
+  if (double quick; QuickDecimal(s, quick)) return quick;
   DecimalParts parts;
   if (!ParseDecimalForm(s, parts)) return 0.0;
   const std::size_t length = s.size() - parts.integer_begin;
