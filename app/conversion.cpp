@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "drawing/JwwGaibu.h"
 #include "util/MyFunc.h"
@@ -50,6 +51,18 @@ class ProgressReporter {
   int64_t total_;
 };
 
+// Sets the length of `array` to `count`, allocating at most once. A new large
+// block is advised to take huge pages before it is first touched: filling
+// fresh memory is most of the cost of a big conversion.
+template <typename T>
+void GrowOnce(std::vector<T>& array, size_t count) {
+  if (count > array.capacity()) {
+    array.reserve(count);
+    AdviseLargeBlock(array.data(), array.capacity() * sizeof(T));
+  }
+  array.resize(count);
+}
+
 // Fills EntSld3 and EntNo with the fans of the chosen circle solids and
 // withdraws their entries. Returns the number of triangles made.
 int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32_t sep,
@@ -58,8 +71,8 @@ int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32
   const int64_t baseNo = jg.EntN();
   const int64_t circleCount = jg.EntSldCN();
   // Room for the largest possible result, made once; trimmed once below.
-  jg.EntSld3.resize(static_cast<size_t>(base3 + circleCount * sep));
-  jg.EntNo.resize(static_cast<size_t>(baseNo + circleCount * sep));
+  GrowOnce(jg.EntSld3, static_cast<size_t>(base3 + circleCount * sep));
+  GrowOnce(jg.EntNo, static_cast<size_t>(baseNo + circleCount * sep));
 
   int64_t made = 0;
   for (int64_t i = 0; i < circleCount; ++i) {
@@ -125,8 +138,8 @@ int64_t ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress,
   const int64_t ringsO = jg.EntSldON();
   const int64_t ringCount = ringsO + jg.EntSldGN();
   // Every slot is filled below: band g takes slots base4 + sep * g onwards.
-  jg.EntSld4.resize(static_cast<size_t>(base4 + ringCount * sep));
-  jg.EntNo.resize(static_cast<size_t>(baseNo + ringCount * sep));
+  GrowOnce(jg.EntSld4, static_cast<size_t>(base4 + ringCount * sep));
+  GrowOnce(jg.EntNo, static_cast<size_t>(baseNo + ringCount * sep));
 
   for (int64_t g = 0; g < ringCount; ++g) {
     progress.Step(solidsDone++);
@@ -266,6 +279,7 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
 
     try {
       jg.t_Mem.reserve(jg.t_Mem.size() + AnswerBytesBound(jg));
+      AdviseLargeBlock(jg.t_Mem.data(), jg.t_Mem.capacity());
     } catch (const std::bad_alloc&) {
       // Only the room is missing, not the memory for the answer itself.
     }
