@@ -297,12 +297,15 @@ class TJGdata {
 
  private:
   // --- reader (reader.cpp); members may be added here by the reader only ---
-  // Line splitting: field k is fieldText_[fieldStart_[k] .. fieldStart_[k+1]),
-  // k < fieldCount_. The scratch text only ever grows, so splitting a line
-  // allocates nothing once the longest line has been seen.
+  // Line splitting: field k is fields_[k], k < fieldCount_, a view into the
+  // line itself when the line needs no editing (no control character, double
+  // quote or equals sign), else into the scratch text fieldText_. The views
+  // are valid while the line is read. The scratch text only ever grows, so
+  // splitting a line allocates nothing once the longest line has been seen.
   static constexpr int kMaxFields = 400;
   void SplitFields(std::u16string_view line);
-  std::u16string_view Field(int k) const;  ///< empty for k >= fieldCount_
+  void SplitFieldsCopying(std::u16string_view line);  ///< any line, into fieldText_
+  std::u16string_view Field(int k) const;             ///< empty for k >= fieldCount_
   double FieldFloat(int k) const;
   int32_t FieldInt(int k) const;
   // One method per first letter of field 0; each returns false when no rule
@@ -321,13 +324,14 @@ class TJGdata {
   void StoreCircleSolid(char16_t kind);
   void StorePlainLine();
   void EndEntity();  ///< clears the per-entity markers and both modes
-  /// Makes room in the entity arrays for the lines about to be read (one
-  /// piece of the file), judged by their first letters; capacities grow at
-  /// least twofold, so a large file is not copied from one allocation to the
-  /// next at every piece. Capacity only; no effect on content.
-  void ReserveFor(const std::vector<std::u16string_view>& lines);
+  /// Makes room in the entity arrays for a whole file of `fileBytes` bytes,
+  /// judged by the first letters of the lines of its first piece (read in
+  /// pieces of `pieceBytes`), so that a large file is not copied from one
+  /// allocation to the next as it is read. Capacity only; no effect on content.
+  void ReserveFor(const std::vector<std::u16string_view>& lines, uintmax_t fileBytes,
+                  size_t pieceBytes);
   std::u16string fieldText_;
-  std::array<size_t, kMaxFields + 1> fieldStart_{};
+  std::array<std::u16string_view, kMaxFields> fields_{};
   int fieldCount_ = 0;
   TextEncoding loadedEncoding_ = TextEncoding::Ansi;
 

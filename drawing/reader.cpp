@@ -58,17 +58,6 @@ int32_t TextKeywordCode(char16_t second) {
   return code == std::u16string_view::npos ? -1 : static_cast<int32_t>(code);
 }
 
-/// Storing protocol shared by every entity: the order-list entry first (the
-/// index is the kind's count before the append), then the record, stamped
-/// with the attributes in force.
-template <class Record>
-Record& Append(TJGdata& model, std::vector<Record>& records, int32_t kind) {
-  model.SetEntNo(kind, static_cast<int32_t>(records.size()));
-  Record& r = records.emplace_back();
-  model.SetEntAttr(r.att);
-  return r;
-}
-
 /// Makes room for at least `need` records. The capacity at least doubles, so
 /// that a file read piece by piece moves each record only a few times; a large
 /// new block is advised to the system before the records move in.
@@ -83,6 +72,19 @@ void Grow(Records& records, size_t need) {
   grown.insert(grown.end(), std::make_move_iterator(records.begin()),
                std::make_move_iterator(records.end()));
   records.swap(grown);
+}
+
+/// Storing protocol shared by every entity: the order-list entry first (the
+/// index is the kind's count before the append), then the record, stamped
+/// with the attributes in force. Full arrays grow through Grow.
+template <class Record>
+Record& Append(TJGdata& model, std::vector<Record>& records, int32_t kind) {
+  if (model.EntNo.size() == model.EntNo.capacity()) Grow(model.EntNo, model.EntNo.size() + 1);
+  if (records.size() == records.capacity()) Grow(records, records.size() + 1);
+  model.SetEntNo(kind, static_cast<int32_t>(records.size()));
+  Record& r = records.emplace_back();
+  model.SetEntAttr(r.att);
+  return r;
 }
 
 std::string PathText(const std::filesystem::path& p) {
@@ -107,15 +109,18 @@ bool TJGdata::OpenTempFile(const std::filesystem::path& fn, std::string* error) 
   bool applied = false;
   bool read = false;
   TextEncoding encoding = TextEncoding::Ansi;
+  std::error_code sizeError;
+  uintmax_t fileBytes = std::filesystem::file_size(fn, sizeError);
+  if (sizeError) fileBytes = 0;
   try {
     read = ReadTextFileLines(
         fn,
-        [this, &applied](const std::vector<std::u16string_view>& lines) {
+        [this, &applied, fileBytes](const std::vector<std::u16string_view>& lines) {
+          if (!applied) ReserveFor(lines, fileBytes, kTextPieceBytes);
           applied = true;
-          ReserveFor(lines);
           for (const std::u16string_view line : lines) ReadTempLine(line);
         },
-        &encoding, error);
+        &encoding, error, kTextPieceBytes);
   } catch (const std::exception& e) {  // out of memory on a huge file
     if (error) *error = PathText(fn) + ": " + e.what();
     read = false;
@@ -130,9 +135,12 @@ bool TJGdata::OpenTempFile(const std::filesystem::path& fn, std::string* error) 
   return true;
 }
 
-void TJGdata::ReserveFor(const std::vector<std::u16string_view>& lines) {
+void TJGdata::ReserveFor(const std::vector<std::u16string_view>& lines, uintmax_t fileBytes,
+                         size_t pieceBytes) {
   // Upper bounds from the first two letters of each line: a "ci" line may be
   // a circle or an arc, an "sl" line a solid of two, three or four points.
+  // The first piece's mix is taken for the whole file, a quarter more for the
+  // variation between pieces; an array that still fills up grows as it must.
   // Unused capacity is address space that is never touched.
   size_t plain = 0, circles = 0, texts = 0, dimensions = 0, points = 0, blocks = 0, pointSolids = 0;
   size_t solidsC = 0, solidsE = 0, solidsO = 0, solidsG = 0;
@@ -175,9 +183,16 @@ void TJGdata::ReserveFor(const std::vector<std::u16string_view>& lines) {
       }
     }
   }
-  const auto reserve = [](auto& records, size_t extra) {
+  const double pieces =
+      pieceBytes == 0
+          ? 1.0
+          : std::max(1.0, static_cast<double>(fileBytes) / static_cast<double>(pieceBytes));
+  const auto reserve = [pieces](auto& records, size_t inPiece) {
+    if (inPiece == 0) return;
+    const double estimate = static_cast<double>(inPiece) * pieces * 1.25;
+    if (estimate > 1e9) return;  // no plausible drawing: the arrays grow as they must
     try {
-      Grow(records, records.size() + extra);
+      Grow(records, records.size() + static_cast<size_t>(estimate));
     } catch (const std::exception&) {  // only a hint: the array grows as it must
     }
   };
@@ -203,14 +218,51 @@ void TJGdata::ReserveFor(const std::vector<std::u16string_view>& lines) {
 // Splitting a line into fields
 
 void TJGdata::SplitFields(std::u16string_view line) {
+  // Blanks and tabs separate fields; a field begins only where the previous
+  // one is not empty, so a trailing blank begins an empty last field. A line
+  // holding anything that edits its text (a control character, which
+  // vanishes, or a double quote or equals sign, which ends splitting) is
+  // split by copying; any other line is split into views of itself.
+  const char16_t* const first = line.data();
+  const char16_t* const end = first + line.size();
+  const char16_t* p = first;
+  const char16_t* fieldBegin = first;
+  int i = 0;
+  while (p < end) {
+    const char16_t c = *p;
+    if (c > u'"' && c != u'=') {
+      ++p;
+      continue;
+    }
+    if (c == u' ' || c == u'\t') {
+      if (p != fieldBegin) {
+        fields_[i] = std::u16string_view(fieldBegin, static_cast<size_t>(p - fieldBegin));
+        if (i + 1 == kMaxFields) {  // a 401st field would begin: drop the rest
+          fieldCount_ = kMaxFields;
+          return;
+        }
+        ++i;
+      }
+      fieldBegin = ++p;
+    } else if (c == u'!') {
+      ++p;
+    } else {
+      SplitFieldsCopying(line);
+      return;
+    }
+  }
+  fields_[i] = std::u16string_view(fieldBegin, static_cast<size_t>(end - fieldBegin));
+  fieldCount_ = i + 1;
+}
+
+void TJGdata::SplitFieldsCopying(std::u16string_view line) {
   if (fieldText_.size() < line.size()) fieldText_.resize(line.size());
   char16_t* const base = fieldText_.data();
   char16_t* out = base;
+  char16_t* fieldBegin = base;
   const char16_t* p = line.data();
   const char16_t* const end = p + line.size();
-  size_t* const start = fieldStart_.data();
   int i = 0;
-  start[0] = 0;
 
   // While splitting: blanks and tabs separate fields, the first double quote
   // (dropped) or equals sign (kept) ends splitting, control characters vanish.
@@ -219,14 +271,14 @@ void TJGdata::SplitFields(std::u16string_view line) {
     if (c > u'"' && c != u'=') {
       *out++ = c;
     } else if (c == u' ' || c == u'\t') {
-      const auto length = static_cast<size_t>(out - base);
-      if (length != start[i]) {
+      if (out != fieldBegin) {
+        fields_[i] = std::u16string_view(fieldBegin, static_cast<size_t>(out - fieldBegin));
         if (i + 1 == kMaxFields) {  // a 401st field would begin: drop the rest
           fieldCount_ = kMaxFields;
-          start[kMaxFields] = length;
           return;
         }
-        start[++i] = length;
+        ++i;
+        fieldBegin = out;
       }
     } else if (c == u'"') {
       break;
@@ -243,14 +295,13 @@ void TJGdata::SplitFields(std::u16string_view line) {
     const char16_t c = *p++;
     if (c >= u' ') *out++ = c;
   }
+  fields_[i] = std::u16string_view(fieldBegin, static_cast<size_t>(out - fieldBegin));
   fieldCount_ = i + 1;
-  start[fieldCount_] = static_cast<size_t>(out - base);
 }
 
 std::u16string_view TJGdata::Field(int k) const {
   if (k < 0 || k >= fieldCount_) return {};
-  return std::u16string_view(fieldText_.data() + fieldStart_[k],
-                             fieldStart_[k + 1] - fieldStart_[k]);
+  return fields_[k];
 }
 
 double TJGdata::FieldFloat(int k) const { return TextToFloat(Field(k)); }

@@ -292,6 +292,29 @@ TEST(ReaderTokenizer, FieldCountDecidesTheRule) {
   }
 }
 
+TEST(ReaderTokenizer, AControlCharacterAnywhereChangesNoField) {
+  // A line that needs no editing is split where it stands; the same line with
+  // a control character inserted anywhere is split by copying and must give
+  // the same fields.
+  const std::u16string_view kLines[] = {
+      u"lgnA B",     u"   lgnA  B",  u"lgnA\tB\t \tC",     u"lgnA B  ",
+      u"lgn!x ! y~", u"lgn\u3000 a", u"1 2 3 4",           u" -1.5\t2e3 .5 +4 ",
+      u"pt 1 2 ",    u"ci 1 2 3",    u"ci 1 2 3 0 90 1 1", u"sl 0 0 1 0 1 1 0 1",
+  };
+  for (const std::u16string_view clean : kLines) {
+    TJGdata expected;
+    expected.ReadTempLine(clean);
+    for (size_t at = 0; at <= clean.size(); ++at) {
+      std::u16string edited(clean);
+      edited.insert(at, 1, u'\x01');
+      TJGdata model;
+      model.ReadTempLine(edited);
+      EXPECT_EQ(GroupName(expected), GroupName(model)) << U8(clean) << " at " << at;
+      EXPECT_EQ(Entities(expected), Entities(model)) << U8(clean) << " at " << at;
+    }
+  }
+}
+
 TEST(ReaderTokenizer, KeepsTheFirst400Fields) {
   // field 0 "lgn0", then 449 more: the name keeps fields 1..399.
   std::u16string line = u"lgn0";
@@ -308,6 +331,9 @@ TEST(ReaderTokenizer, KeepsTheFirst400Fields) {
   TJGdata model;
   model.ReadTempLine(line);
   EXPECT_EQ(expected, GroupName(model));
+  TJGdata copied;  // the same line split by copying (a control character vanishes)
+  copied.ReadTempLine(line + u"\x01");
+  EXPECT_EQ(expected, GroupName(copied));
 
   // Exactly 400 fields and a trailing blank: the empty 401st field is dropped too.
   std::u16string exact = u"lgn0";

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <numbers>
 
 #include "app/fltk/Form1Window.h"
@@ -55,6 +56,9 @@ bool EscapeHeld() { return Fl::get_key(FL_Escape) != 0; }
 }  // namespace
 
 int main() {
+  // Past the file-size limit a write then fails (EFBIG) and the answer is given
+  // up cleanly, instead of the program being killed half-way through the file.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Tahoma's place: a Gothic face that has the Japanese glyphs.
   Fl::set_font(FL_FREE_FONT, " IPAGothic");
   g_dialogFont = FL_FREE_FONT;

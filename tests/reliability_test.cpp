@@ -1,0 +1,600 @@
+// Whatever the host or the disk does, the exchange file ends as the host's
+// input byte for byte or as the complete answer (or, when the answer cannot be
+// written at all, is removed), and nothing crashes or hangs: answers that
+// cannot be written, the program killed while writing, damaged and absurd
+// inputs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/Conversion.h"
+#include "app/Unit1.h"
+#include "drawing/JwwGaibu.h"
+#include "platform/Platform.h"
+#include "util/MyFunc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// tamsu-convert sits in the build tree beside the test binary: build/cli and
+// build/tests. TAMSU_CONVERT overrides it.
+fs::path ToolPath() {
+  if (const char* env = std::getenv("TAMSU_CONVERT")) return env;
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "tamsu-convert";
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tamsu-reliability-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Limits put on the program before it starts; 0 leaves a limit alone.
+struct Limits {
+  rlim_t fileSize = 0;
+  rlim_t addressSpace = 0;
+};
+
+struct Outcome {
+  int exitCode = -1;  ///< -1 when ended by a signal
+  int signal = 0;
+  std::string err;
+};
+
+pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& errFile,
+            const Limits& limits = {}) {
+  const std::string tool = ToolPath().string();
+  const std::string errPath = errFile.string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(tool.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // Under AddressSanitizer an allocation the system refuses must reach the
+  // program as std::bad_alloc, as it does in a plain build.
+  std::string asan = "ASAN_OPTIONS=allocator_may_return_null=1";
+  if (const char* old = std::getenv("ASAN_OPTIONS"))
+    asan = "ASAN_OPTIONS=" + std::string(old) + ":allocator_may_return_null=1";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (devNull < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(120);
+    dup2(devNull, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    signal(SIGXFSZ, SIG_DFL);
+    if (limits.fileSize != 0) {
+      const rlimit limit{limits.fileSize, limits.fileSize};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+    }
+    if (limits.addressSpace != 0) {
+      const rlimit limit{limits.addressSpace, limits.addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
+    }
+    putenv(asan.data());
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  return pid;
+}
+
+Outcome Finish(pid_t pid, const fs::path& errFile) {
+  Outcome run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.err = ReadBytes(errFile);
+  return run;
+}
+
+Outcome RunTool(const std::vector<std::string>& args, const fs::path& cwd,
+                const Limits& limits = {}) {
+  TempDir logs;
+  return Finish(Start(args, cwd, logs / "stderr", limits), logs / "stderr");
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+constexpr char kFullCircle[] = "sc 0 0 10 1 0 0 6.28318530717959 100";
+
+// `count` full-circle solids, each on its own line.
+std::string CircleSolids(int count) {
+  std::string s = "hq\r\n";
+  s.reserve(s.size() + static_cast<size_t>(count) * 48);
+  char line[80];
+  for (int i = 0; i < count; ++i) {
+    const int n = std::snprintf(line, sizeof line, "sc %d %d 10 1 0 0 6.28318530717959 100\r\n",
+                                i % 1000, i / 1000);
+    s.append(line, static_cast<size_t>(n));
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// The answer cannot be written.
+
+TEST(Reliability, FileSizeLimitFailsWithoutAPartialAnswer) {
+  // The disk "fills up" after 64 KiB: the input fits, the answer of 300 circle
+  // solids in 100 divisions (30000 triangles) does not.
+  const std::string input = CircleSolids(300);
+  ASSERT_LT(input.size(), 64u * 1024);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool fileKept;  // false: the host's file is deleted, as no answer could be written
+  };
+  const Case kCases[] = {
+      {"answer over FILE", {"-q", "-n", "100", "FILE"}, false},
+      {"answer beside FILE", {"-q", "-n", "100", "-o", "answer.txt", "FILE"}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    const Outcome run = RunTool(c.args, dir.path(), Limits{64 * 1024, 0});
+    EXPECT_EQ(0, run.signal) << "ended by signal " << run.signal;
+    EXPECT_EQ(1, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, "cannot write the answer")) << run.err;
+    // No temporary file and no partial answer is left behind.
+    EXPECT_EQ(c.fileKept ? std::vector<std::string>{"FILE"} : std::vector<std::string>{},
+              dir.Names());
+    if (c.fileKept) {
+      EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+    }
+  }
+}
+
+// Records what the controller does to the window; Close() runs the form's
+// close handler as a toolkit does.
+class RecordingView : public TForm1View {
+ public:
+  void MoveWindow(int32_t left, int32_t top) override { position = {left, top}; }
+  std::pair<int32_t, int32_t> WindowPosition() const override { return position; }
+  std::u16string EditText() const override { return u"3"; }
+  void SetEditText(std::u16string_view) override {}
+  bool Checked(int) const override { return true; }
+  void SetChecked(int, bool) override {}
+  void SetStatus(std::u16string_view) override {}
+  void Close() override {
+    ++closeCount;
+    form->FormClose();
+  }
+  void ShowMessage(std::u16string_view) override { ++messages; }
+
+  TForm1* form = nullptr;
+  std::pair<int32_t, int32_t> position{0, 0};
+  int closeCount = 0;
+  int messages = 0;
+};
+
+TEST(Reliability, DialogClosesWhenItsFilesCannotBeWritten) {
+  const std::string input = "hq\r\n" + std::string(kFullCircle) + "\r\n";
+  const std::string settings = "7\r\n8\r\n9\r\n1\r\n1\r\n1\r\n1\r\n1\r\n";
+  struct Case {
+    const char* name;
+    const char* seam;      // every replacement fails with this reason ("": none)
+    bool settingsFolder;   // a folder stands where the settings file goes
+    bool answerWritten;    // else the exchange file is deleted
+    bool settingsPresent;  // a settings file is left
+  };
+  const Case kCases[] = {
+      {"permission denied", "permission denied", false, false, false},
+      {"settings path is a folder", "", true, true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", input);
+    if (c.settingsFolder) {
+      fs::create_directories(dir / "tamsu.dat" / "inside");
+    } else {
+      WriteBytes(dir / "tamsu.dat", settings);
+    }
+    RecordingView view;
+    TForm1 form(view, dir / "tamsu");
+    view.form = &form;
+    form.FormShow();
+    SetReplaceFileFailureForTesting(c.seam);
+    form.Button1Click();
+    SetReplaceFileFailureForTesting("");
+
+    EXPECT_EQ(1, view.closeCount);
+    EXPECT_EQ(0, view.messages);
+    EXPECT_EQ(nullptr, form.JG) << "the model is freed: the dialog has closed";
+    if (c.answerWritten) {
+      const std::string answer = ReadBytes(dir / "JWC_TEMP.TXT");
+      EXPECT_EQ("hd\r\n", answer.substr(0, 4));
+      EXPECT_NE(input, answer);
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "JWC_TEMP.TXT"));
+    }
+    EXPECT_EQ(c.settingsPresent, fs::is_regular_file(dir / "tamsu.dat"));
+    if (c.settingsFolder) {
+      EXPECT_TRUE(fs::is_directory(dir / "tamsu.dat" / "inside"));
+    }
+    // Nothing else (no temporary file) is left in the folder.
+    std::vector<std::string> expected;
+    if (c.answerWritten) expected.push_back("JWC_TEMP.TXT");
+    if (c.settingsFolder) expected.push_back("tamsu.dat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, dir.Names());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Killed at random moments while converting and writing.
+
+TEST(Reliability, TwoHundredKillsLeaveInputOrWholeAnswer) {
+  // Fewer under the sanitizers, where every run takes several times longer.
+  const int kRounds = kSanitized ? 50 : 200;
+  TempDir dir;
+  // 600 circle solids in 100 divisions: an answer of 60000 triangles, several
+  // megabytes, so that writing it takes a good part of the run.
+  const std::string input = CircleSolids(600);
+  const std::vector<std::string> args = {"-q", "-n", "100", "FILE"};
+  WriteBytes(dir / "FILE", input);
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome full = RunTool(args, dir.path());
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - started)
+                        .count();
+  ASSERT_EQ(0, full.exitCode) << full.err;
+  const std::string answer = ReadBytes(dir / "FILE");
+  ASSERT_GT(answer.size(), 10 * input.size());
+
+  // Even rounds: one kill in each slice of the run's time, the last few after
+  // its end. Odd rounds: aimed at the writing, whatever the machine's load: the
+  // kill falls soon after the hidden temporary file has appeared.
+  std::mt19937 random(20240607);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const auto temporaryExists = [&dir] {
+    for (const std::string& name : dir.Names()) {
+      if (name != "FILE") return true;
+    }
+    return false;
+  };
+  int old = 0, complete = 0, temporaries = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    WriteBytes(dir / "FILE", input);
+    TempDir logs;
+    const pid_t pid = Start(args, dir.path(), logs / "stderr");
+    double delay = 0;
+    if (round % 2 == 0) {
+      delay = (round / 2 + unit(random)) / (kRounds / 2) * 1.1 * static_cast<double>(span);
+    } else {
+      // Until the file appears or the program has ended (left to Finish to reap).
+      const auto waitFrom = std::chrono::steady_clock::now();
+      siginfo_t ended{};
+      while (!temporaryExists() &&
+             waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             ended.si_pid == 0 &&
+             std::chrono::steady_clock::now() - waitFrom < std::chrono::minutes(1)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      delay = unit(random) * static_cast<double>(span) / 10;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(delay)));
+    kill(pid, SIGKILL);
+    const Outcome run = Finish(pid, logs / "stderr");
+    if (run.signal == 0) {
+      EXPECT_EQ(0, run.exitCode) << run.err;
+    }
+    const std::string now = ReadBytes(dir / "FILE");
+    ASSERT_TRUE(now == input || now == answer)
+        << "a file of " << now.size() << " bytes is neither the input nor the answer";
+    (now == input ? old : complete) += 1;
+    // A process killed outright may leave its hidden temporary file, never
+    // anything else.
+    for (const std::string& name : dir.Names()) {
+      if (name == "FILE") continue;
+      EXPECT_EQ(0u, name.rfind(".FILE.tamsu-", 0)) << name;
+      ++temporaries;
+      fs::remove(dir / name);
+    }
+  }
+  std::printf(
+      "[          ] run of %lld us, %d kills: %d left the input (%d while writing), %d the "
+      "whole answer\n",
+      static_cast<long long>(span), kRounds, old, temporaries, complete);
+  // The kills really fell before, during and after the writing (the sanitizers
+  // slow everything but the writing down, which leaves few kills inside it).
+  EXPECT_GT(old, 0);
+  EXPECT_GT(complete, 0);
+  if (!kSanitized) {
+    EXPECT_GT(temporaries, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Damaged and absurd inputs.
+
+// The answer for the exchange file `bytes`, read, converted with `sep`
+// divisions and written as the program writes it.
+struct Converted {
+  bool opened = false;
+  int32_t circleSolids = 0;
+  ConversionResult result;
+  std::string answer;  // the bytes of the file written
+};
+
+Converted ConvertBytes(const fs::path& folder, const std::string& bytes, int32_t sep) {
+  Converted out;
+  const fs::path file = folder / "JWC_TEMP.TXT";
+  WriteBytes(file, bytes);
+  TJGdata jg;
+  std::string error;
+  out.opened = jg.OpenTempFile(file, &error);
+  if (!out.opened) return out;
+  jg.S_Init();
+  out.circleSolids = jg.EntSldCN();
+  ConversionChoices choices;
+  choices.sep = sep;
+  out.result = ConvertSolids(jg, choices);
+  if (out.result.ok && jg.SaveTempFile(file, &error)) out.answer = ReadBytes(file);
+  return out;
+}
+
+std::string Utf16LE(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+TEST(Reliability, DamagedInputsGiveTheirDefinedAnswer) {
+  const std::string circle = std::string(kFullCircle) + "\r\n";
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string manyFields = "sc 0 0 10 1 0 0 6.28318530717959 100";
+  for (int i = 0; i < 100000; ++i) manyFields += " 7";
+  std::string garbage;
+  std::mt19937 random(7);
+  while (garbage.size() < 100000) {
+    const char b = static_cast<char>(random() & 0xFF);
+    if (b != '\r' && b != '\n' && b != '\0') garbage += b;
+  }
+  garbage[0] = '\x81';  // the line starts with no keyword
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> sameAs;  // an undamaged input that must give the same answer
+    int32_t circles;                    // full-circle solids read
+    bool utf8Answer;                    // the answer carries the UTF-8 mark
+  };
+  const Case kCases[] = {
+      {"empty file", "", std::nullopt, 0, false},
+      {"only a UTF-8 mark", bom, std::nullopt, 0, true},
+      {"only a UTF-16 mark", "\xFF\xFE", std::nullopt, 0, false},
+      // The text ends at the first NUL.
+      {"NUL inside a line",
+       circle +
+           "sc 0 0 5 1 0 0 6.28 100\0"
+           "00\r\n"s +
+           circle,
+       circle + "sc 0 0 5 1 0 0 6.28 100", 2, false},
+      // At most 400 fields are kept; the circle solid needs the first nine.
+      {"a line of 100000 fields", manyFields + "\r\n", circle, 1, false},
+      {"binary garbage", garbage + "\r\n" + circle, circle, 1, false},
+      // Each maximal ill-formed subpart becomes one U+FFFD: FF, C0, 80, ED,
+      // A0, 80 (an encoded surrogate), E3 81 (cut short).
+      {"invalid UTF-8 after the mark",
+       bom + circle + "ch 0 0 10 0 \"\xFF\xC0\x80\xED\xA0\x80\xE3\x81x\r\n",
+       bom + circle + "ch 0 0 10 0 \"" +
+           [] {
+             std::string r;
+             for (int i = 0; i < 7; ++i) r += "\xEF\xBF\xBD";
+             return r;
+           }() +
+           "x\r\n",
+       1, true},
+      // The odd last byte becomes U+FFFD, a line of its own here.
+      {"UTF-16 of odd length", Utf16LE(u"sc 0 0 10 1 0 0 6.28318530717959 100\r\n") + "\x41",
+       Utf16LE(u"sc 0 0 10 1 0 0 6.28318530717959 100\r\n"), 1, false},
+      // Unpaired surrogates are kept, and written to the ANSI answer as "?".
+      {"lone surrogates",
+       Utf16LE(std::u16string(u"sc 0 0 10 1 0 0 6.28318530717959 100\r\nch 0 0 10 0 \"a") +
+               char16_t{0xD800} + u"b" + char16_t{0xDC00} + u"\r\n"),
+       Utf16LE(u"sc 0 0 10 1 0 0 6.28318530717959 100\r\nch 0 0 10 0 \"a?b?\r\n"), 1, false},
+      // Numbers out of range or not in the form of a decimal read as 0.
+      {"1e400, nan and 0x7fffffff as numbers",
+       "sc 1e400 nan 10 1 0x7fffffff 0 6.28318530717959 100\r\n", circle, 1, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Converted got = ConvertBytes(dir.path(), c.bytes, 3);
+    ASSERT_TRUE(got.opened);
+    EXPECT_EQ(c.circles, got.circleSolids);
+    ASSERT_TRUE(got.result.ok) << got.result.error;
+    EXPECT_EQ(3 * c.circles, got.result.triangles);
+    const std::string head = (c.utf8Answer ? bom : std::string()) + "hd\r\n";
+    EXPECT_EQ(head, got.answer.substr(0, head.size()));
+    if (c.sameAs) {
+      TempDir other;
+      const Converted want = ConvertBytes(other.path(), *c.sameAs, 3);
+      EXPECT_EQ(want.answer, got.answer);
+    }
+    // The answer reads back as three triangles per circle solid.
+    TJGdata back;
+    ASSERT_TRUE(back.OpenTempFile(dir / "JWC_TEMP.TXT"));
+    EXPECT_EQ(3 * c.circles, back.EntSld3N());
+    EXPECT_EQ(0, back.EntSldCN());
+  }
+}
+
+// A field of a line of hundreds of megabytes may be one number. Its digits
+// shift its exponent by as many places as there are of them, whatever the
+// size of the explicit exponent.
+TEST(Reliability, NumbersOfAHundredMillionDigits) {
+  if (kSanitized) {
+    GTEST_SKIP() << "hundreds of megabytes are too slow under the sanitizers";
+  }
+  constexpr size_t kDigits = 100000010;
+  struct Case {
+    const char* name;
+    std::u16string head, tail;
+    double expected;
+  };
+  const Case kCases[] = {
+      // 0.000...01 (the 1 in place 100000011) times 10^100000015.
+      {"zeros after the point", u"0.", u"1e100000015", 1e4},
+      // -1000...0 (100000010 zeros) times 10^-100000008.
+      {"zeros before the point", u"-1", u"e-100000008", -100.0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::u16string text = c.head;
+    text.append(kDigits, u'0');
+    text += c.tail;
+    EXPECT_EQ(c.expected, TextToFloat(text));
+  }
+}
+
+// Inputs too large to be handled like the others, through tamsu-convert.
+TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
+  if (kSanitized) {
+    GTEST_SKIP() << "hundreds of megabytes are too slow under the sanitizers";
+  }
+  struct Case {
+    const char* name;
+    std::function<void(std::ofstream&)> write;
+    std::vector<std::string> args;
+    Limits limits;
+    int exitCode;
+    const char* message;  // part of the message on failure
+  };
+  const Case kCases[] = {
+      // One line of 200 MB: the circle solid and 100 million more fields.
+      {"a single 200 MB line",
+       [](std::ofstream& out) {
+         out << kFullCircle;
+         const std::string chunk = [] {
+           std::string s;
+           for (int i = 0; i < 1 << 19; ++i) s += " 7";
+           return s;
+         }();
+         for (int i = 0; i < 200 * 1024 * 1024 / (2 << 19); ++i) out << chunk;
+         out << "\r\n";
+       },
+       {"-q", "-n", "3", "-o", "answer.txt", "FILE"},
+       Limits{},
+       0,
+       ""},
+      // 999 million triangles of 80 bytes each: more memory than there is.
+      {"a million circle solids in 999 divisions",
+       [](std::ofstream& out) { out << CircleSolids(1000000); },
+       {"-q", "-n", "999", "FILE"},
+       Limits{0, rlim_t{4} << 30},
+       1,
+       "not enough memory"},
+      // 2.2 million circle solids in 999 divisions: beyond 32-bit indexes.
+      {"more triangles than 32-bit indexes",
+       [](std::ofstream& out) { out << CircleSolids(2200000); },
+       {"-q", "-n", "999", "FILE"},
+       Limits{},
+       1,
+       "2147483647"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    {
+      std::ofstream out(dir / "FILE", std::ios::binary);
+      c.write(out);
+    }
+    const auto sizeBefore = fs::file_size(dir / "FILE");
+    const auto timeBefore = fs::last_write_time(dir / "FILE");
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome run = RunTool(c.args, dir.path(), c.limits);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    EXPECT_EQ(0, run.signal) << "ended by signal " << run.signal;
+    EXPECT_EQ(c.exitCode, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+    EXPECT_LT(seconds, 60);
+    // The input is never touched on these paths.
+    EXPECT_EQ(sizeBefore, fs::file_size(dir / "FILE"));
+    EXPECT_EQ(timeBefore, fs::last_write_time(dir / "FILE"));
+    if (c.exitCode == 0) {
+      TJGdata back;
+      ASSERT_TRUE(back.OpenTempFile(dir / "answer.txt"));
+      EXPECT_EQ(3, back.EntSld3N());
+    } else {
+      EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+    }
+  }
+}
+
+}  // namespace
