@@ -16,56 +16,19 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tool_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program sits in the build tree beside the test binary: build/cli and
-// build/tests. TAMSU_CONVERT overrides it.
-fs::path ToolPath() {
-  if (const char* env = std::getenv("TAMSU_CONVERT")) return env;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "tamsu-convert";
-}
+using tool_test::Contains;
+using tool_test::ReadBytes;
+using tool_test::TempDir;
+using tool_test::ToolPath;
+using tool_test::WriteBytes;
 
 const fs::path kGolden = fs::path(TAMSU_SOURCE_DIR) / "tests" / "data" / "golden";
 const fs::path kFixtures = TAMSU_FIXTURES_DIR;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tamsu-cli-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  // The names in the folder, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
 
 struct Outcome {
   int exitCode = -1;  ///< -1 when ended by a signal
@@ -110,10 +73,6 @@ Outcome Finish(pid_t pid, const fs::path& logs) {
 Outcome RunTool(const std::vector<std::string>& args, const fs::path& cwd) {
   TempDir logs;
   return Finish(Start(args, cwd, logs.path()), logs.path());
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 int CountLinesStarting(const std::string& text, const std::string& start) {

@@ -32,11 +32,17 @@
 #include "app/Unit1.h"
 #include "drawing/JwwGaibu.h"
 #include "platform/Platform.h"
+#include "tests/tool_test_support.h"
 #include "util/MyFunc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tool_test::Contains;
+using tool_test::ReadBytes;
+using tool_test::TempDir;
+using tool_test::ToolPath;
+using tool_test::WriteBytes;
 using namespace std::string_literals;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -50,50 +56,6 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
-
-// tamsu-convert sits in the build tree beside the test binary: build/cli and
-// build/tests. TAMSU_CONVERT overrides it.
-fs::path ToolPath() {
-  if (const char* env = std::getenv("TAMSU_CONVERT")) return env;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "tamsu-convert";
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tamsu-reliability-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
 
 // Limits put on the program before it starts; 0 leaves a limit alone.
 struct Limits {
@@ -157,10 +119,6 @@ Outcome RunTool(const std::vector<std::string>& args, const fs::path& cwd,
                 const Limits& limits = {}) {
   TempDir logs;
   return Finish(Start(args, cwd, logs / "stderr", limits), logs / "stderr");
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 constexpr char kFullCircle[] = "sc 0 0 10 1 0 0 6.28318530717959 100";
