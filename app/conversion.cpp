@@ -51,15 +51,12 @@ class ProgressReporter {
   int64_t total_;
 };
 
-// Sets the length of `array` to `count`, allocating at most once. A new large
-// block is advised to take huge pages before it is first touched: filling
-// fresh memory is most of the cost of a big conversion.
-template <typename T>
-void GrowOnce(std::vector<T>& array, size_t count) {
-  if (count > array.capacity()) {
-    array.reserve(count);
-    AdviseLargeBlock(array.data(), array.capacity() * sizeof(T));
-  }
+// Sets the length of `array` to `count`, allocating at most once (the arrays take
+// large blocks that can be huge pages: filling fresh memory is most of the cost of a
+// big conversion).
+template <typename Array>
+void GrowOnce(Array& array, size_t count) {
+  if (count > array.capacity()) array.reserve(count);
   array.resize(count);
 }
 
@@ -176,8 +173,8 @@ int64_t ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress,
   }
 
   // Once the arrays are gone no entry may refer to them any more.
-  std::vector<TJwwEntSldD>().swap(jg.EntSldO);
-  std::vector<TJwwEntSldD>().swap(jg.EntSldG);
+  decltype(jg.EntSldO)().swap(jg.EntSldO);
+  decltype(jg.EntSldG)().swap(jg.EntSldG);
   for (int64_t j = 0; j < baseNo; ++j) {
     TJwwEntNo& entry = jg.EntNo[static_cast<size_t>(j)];
     if (entry.yn == kKindSolidO || entry.yn == kKindSolidG) entry.yn = kKindRemoved;

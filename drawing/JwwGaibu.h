@@ -266,23 +266,26 @@ class TJGdata {
   std::vector<std::u16string> LayName;   ///< 256
 
   // ----- Entities: each vector's size is its kind's count ---------------------
-  std::vector<TJwwEntNo> EntNo;  ///< the order list, in arrival order
-  std::vector<TJwwEntLine> EntLine;
+  /// The entity arrays: vectors that take large blocks straight from the system.
+  template <class T>
+  using Records = std::vector<T, LargeBlockAllocator<T>>;
+  Records<TJwwEntNo> EntNo;  ///< the order list, in arrival order
+  Records<TJwwEntLine> EntLine;
   TJwwEntLine EntSunLine;  ///< the last dimension line read
-  std::vector<TJwwEntCircle> EntCirc;
-  std::vector<TJwwEntArc> EntArc;
-  std::vector<TJwwEntText> EntText;
-  std::vector<TJwwEntPnt> EntPnt;
-  std::vector<TJwwEntMark> EntMark;
-  std::vector<TJwwEntDim> EntDim;
-  std::vector<TJwwEntBlk> EntBlk;
-  std::vector<TJwwEntSld2> EntSld2;
-  std::vector<TJwwEntSld3> EntSld3;
-  std::vector<TJwwEntSld4> EntSld4;
-  std::vector<TJwwEntSldC> EntSldC;
-  std::vector<TJwwEntSldC> EntSldE;
-  std::vector<TJwwEntSldD> EntSldO;
-  std::vector<TJwwEntSldD> EntSldG;
+  Records<TJwwEntCircle> EntCirc;
+  Records<TJwwEntArc> EntArc;
+  Records<TJwwEntText> EntText;
+  Records<TJwwEntPnt> EntPnt;
+  Records<TJwwEntMark> EntMark;
+  Records<TJwwEntDim> EntDim;
+  Records<TJwwEntBlk> EntBlk;
+  Records<TJwwEntSld2> EntSld2;
+  Records<TJwwEntSld3> EntSld3;
+  Records<TJwwEntSld4> EntSld4;
+  Records<TJwwEntSldC> EntSldC;
+  Records<TJwwEntSldC> EntSldE;
+  Records<TJwwEntSldD> EntSldO;
+  Records<TJwwEntSldD> EntSldG;
 
   // ----- Output ---------------------------------------------------------------
   /// The answer's lines in UTF-8, each already followed by CR LF, in output
@@ -304,8 +307,9 @@ class TJGdata {
   // splitting a line allocates nothing once the longest line has been seen.
   static constexpr int kMaxFields = 400;
   void SplitFields(std::u16string_view line);
-  void SplitFieldsCopying(std::u16string_view line);  ///< any line, into fieldText_
-  std::u16string_view Field(int k) const;             ///< empty for k >= fieldCount_
+  /// Any line, into fieldText_; the values of fields before `keptValues` stay known.
+  void SplitFieldsCopying(std::u16string_view line, int keptValues);
+  std::u16string_view Field(int k) const;  ///< empty for k >= fieldCount_
   double FieldFloat(int k) const;
   int32_t FieldInt(int k) const;
   // One method per first letter of field 0; each returns false when no rule
@@ -333,6 +337,9 @@ class TJGdata {
   std::u16string fieldText_;
   std::array<std::u16string_view, kMaxFields> fields_{};
   int fieldCount_ = 0;
+  // fieldValue_[k] is FieldFloat(k) when valueKnown_[k], k < fieldCount_.
+  std::array<double, kMaxFields> fieldValue_{};
+  std::array<bool, kMaxFields> valueKnown_{};
   TextEncoding loadedEncoding_ = TextEncoding::Ansi;
 
   // --- writer (writer.cpp, *_commands.cpp, reemission.cpp) ---

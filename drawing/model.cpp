@@ -73,22 +73,22 @@ void TJGdata::DataInit() {
 
 void TJGdata::DataFree() {
   // Swapping with empty vectors releases the storage, not just the elements.
-  std::vector<TJwwEntNo>().swap(EntNo);
-  std::vector<TJwwEntLine>().swap(EntLine);
-  std::vector<TJwwEntCircle>().swap(EntCirc);
-  std::vector<TJwwEntArc>().swap(EntArc);
-  std::vector<TJwwEntText>().swap(EntText);
-  std::vector<TJwwEntPnt>().swap(EntPnt);
-  std::vector<TJwwEntMark>().swap(EntMark);
-  std::vector<TJwwEntDim>().swap(EntDim);
-  std::vector<TJwwEntBlk>().swap(EntBlk);
-  std::vector<TJwwEntSld2>().swap(EntSld2);
-  std::vector<TJwwEntSld3>().swap(EntSld3);
-  std::vector<TJwwEntSld4>().swap(EntSld4);
-  std::vector<TJwwEntSldC>().swap(EntSldC);
-  std::vector<TJwwEntSldC>().swap(EntSldE);
-  std::vector<TJwwEntSldD>().swap(EntSldO);
-  std::vector<TJwwEntSldD>().swap(EntSldG);
+  decltype(EntNo)().swap(EntNo);
+  decltype(EntLine)().swap(EntLine);
+  decltype(EntCirc)().swap(EntCirc);
+  decltype(EntArc)().swap(EntArc);
+  decltype(EntText)().swap(EntText);
+  decltype(EntPnt)().swap(EntPnt);
+  decltype(EntMark)().swap(EntMark);
+  decltype(EntDim)().swap(EntDim);
+  decltype(EntBlk)().swap(EntBlk);
+  decltype(EntSld2)().swap(EntSld2);
+  decltype(EntSld3)().swap(EntSld3);
+  decltype(EntSld4)().swap(EntSld4);
+  decltype(EntSldC)().swap(EntSldC);
+  decltype(EntSldE)().swap(EntSldE);
+  decltype(EntSldO)().swap(EntSldO);
+  decltype(EntSldG)().swap(EntSldG);
   std::string().swap(t_Mem);
   t_MemN = 0;
   std::vector<TJwwPLine>().swap(t_PLine);

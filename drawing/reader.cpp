@@ -59,16 +59,12 @@ int32_t TextKeywordCode(char16_t second) {
 }
 
 /// Makes room for at least `need` records. The capacity at least doubles, so
-/// that a file read piece by piece moves each record only a few times; a large
-/// new block is advised to the system before the records move in.
+/// that a file read piece by piece moves each record only a few times.
 template <class Records>
 void Grow(Records& records, size_t need) {
   if (need <= records.capacity()) return;
   Records grown;
   grown.reserve(std::max(need, records.capacity() * 2));
-  const size_t bytes = grown.capacity() * sizeof(typename Records::value_type);
-  constexpr size_t kLargeBlock = size_t{4} << 20;
-  if (bytes >= kLargeBlock && grown.data() != nullptr) AdviseLargeBlock(grown.data(), bytes);
   grown.insert(grown.end(), std::make_move_iterator(records.begin()),
                std::make_move_iterator(records.end()));
   records.swap(grown);
@@ -78,7 +74,7 @@ void Grow(Records& records, size_t need) {
 /// index is the kind's count before the append), then the record, stamped
 /// with the attributes in force. Full arrays grow through Grow.
 template <class Record>
-Record& Append(TJGdata& model, std::vector<Record>& records, int32_t kind) {
+Record& Append(TJGdata& model, TJGdata::Records<Record>& records, int32_t kind) {
   if (model.EntNo.size() == model.EntNo.capacity()) Grow(model.EntNo, model.EntNo.size() + 1);
   if (records.size() == records.capacity()) Grow(records, records.size() + 1);
   model.SetEntNo(kind, static_cast<int32_t>(records.size()));
@@ -223,13 +219,27 @@ void TJGdata::SplitFields(std::u16string_view line) {
   // holding anything that edits its text (a control character, which
   // vanishes, or a double quote or equals sign, which ends splitting) is
   // split by copying; any other line is split into views of itself.
+  //
+  // Most fields are numbers: a field that begins like one is converted as it
+  // is scanned, and when the number fills the whole field its value is kept
+  // for FieldFloat, so the digits are read once.
   const char16_t* const first = line.data();
   const char16_t* const end = first + line.size();
   const char16_t* p = first;
   const char16_t* fieldBegin = first;
   int i = 0;
+  bool known = false;  // fieldValue_[i] holds the value of the field being scanned
   while (p < end) {
     const char16_t c = *p;
+    if (p == fieldBegin && ((c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'+')) {
+      if (const char16_t* q = ScanQuickNumber(p, end, fieldValue_[i])) {
+        // Everything a number is made of is a plain character of a field.
+        known = q == end || *q == u' ' || *q == u'\t';
+        p = q;
+        if (p == end) break;
+        continue;
+      }
+    }
     if (c > u'"' && c != u'=') {
       ++p;
       continue;
@@ -237,6 +247,8 @@ void TJGdata::SplitFields(std::u16string_view line) {
     if (c == u' ' || c == u'\t') {
       if (p != fieldBegin) {
         fields_[i] = std::u16string_view(fieldBegin, static_cast<size_t>(p - fieldBegin));
+        valueKnown_[i] = known;
+        known = false;
         if (i + 1 == kMaxFields) {  // a 401st field would begin: drop the rest
           fieldCount_ = kMaxFields;
           return;
@@ -247,15 +259,17 @@ void TJGdata::SplitFields(std::u16string_view line) {
     } else if (c == u'!') {
       ++p;
     } else {
-      SplitFieldsCopying(line);
+      // The fields before this one split the same way when copied, values and all.
+      SplitFieldsCopying(line, i);
       return;
     }
   }
   fields_[i] = std::u16string_view(fieldBegin, static_cast<size_t>(end - fieldBegin));
+  valueKnown_[i] = known;
   fieldCount_ = i + 1;
 }
 
-void TJGdata::SplitFieldsCopying(std::u16string_view line) {
+void TJGdata::SplitFieldsCopying(std::u16string_view line, int keptValues) {
   if (fieldText_.size() < line.size()) fieldText_.resize(line.size());
   char16_t* const base = fieldText_.data();
   char16_t* out = base;
@@ -273,6 +287,7 @@ void TJGdata::SplitFieldsCopying(std::u16string_view line) {
     } else if (c == u' ' || c == u'\t') {
       if (out != fieldBegin) {
         fields_[i] = std::u16string_view(fieldBegin, static_cast<size_t>(out - fieldBegin));
+        valueKnown_[i] = valueKnown_[i] && i < keptValues;
         if (i + 1 == kMaxFields) {  // a 401st field would begin: drop the rest
           fieldCount_ = kMaxFields;
           return;
@@ -296,6 +311,7 @@ void TJGdata::SplitFieldsCopying(std::u16string_view line) {
     if (c >= u' ') *out++ = c;
   }
   fields_[i] = std::u16string_view(fieldBegin, static_cast<size_t>(out - fieldBegin));
+  valueKnown_[i] = valueKnown_[i] && i < keptValues;
   fieldCount_ = i + 1;
 }
 
@@ -304,7 +320,10 @@ std::u16string_view TJGdata::Field(int k) const {
   return fields_[k];
 }
 
-double TJGdata::FieldFloat(int k) const { return TextToFloat(Field(k)); }
+double TJGdata::FieldFloat(int k) const {
+  if (k >= 0 && k < fieldCount_ && valueKnown_[k]) return fieldValue_[k];
+  return TextToFloat(Field(k));
+}
 
 int32_t TJGdata::FieldInt(int k) const { return TextToInt(Field(k)); }
 

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/Platform.h"
+#include "platform/ascii_runs.h"
 
 namespace {
 
@@ -131,19 +132,10 @@ void AppendAnsiDecoded(std::string_view bytes, std::u16string& out) {
   out.resize(w + n);
   size_t i = 0;
   while (i < n) {
-    // ASCII: widened directly, eight bytes at a time where possible.
-    char16_t* dst = out.data() + w;
-    const size_t asciiStart = i;
-    while (n - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, b + i, 8);
-      if ((word & 0x8080808080808080ull) != 0) break;
-      for (int k = 0; k < 8; ++k) dst[k] = b[i + k];
-      dst += 8;
-      i += 8;
-    }
-    while (i < n && b[i] < 0x80) *dst++ = b[i++];
-    w += i - asciiStart;
+    // ASCII: widened directly.
+    const size_t ascii = ascii_runs::WidenAscii(b + i, n - i, out.data() + w);
+    i += ascii;
+    w += ascii;
     if (i == n) break;
 
     // A run of non-ASCII characters. A trail byte may lie below 0x80 ("ソ" is
@@ -507,14 +499,43 @@ std::ptrdiff_t SequentialFile::Read(char* buffer, size_t size, std::string* erro
 
 void AdviseLargeBlock(void* block, size_t bytes) {
 #ifdef MADV_HUGEPAGE
-  // Only whole huge pages inside the block are advised.
-  constexpr uintptr_t kHugePage = uintptr_t{1} << 21;
+  // Advice is given for whole pages: those the block touches. A large block has its
+  // own mapping, so the first page, shared with the allocator's header, is ours too; the
+  // system then backs every aligned huge page of the mapping, the first one included.
+  const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto start = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+  const uintptr_t first = start & ~(pageSize - 1);
+  const uintptr_t last = (start + bytes + pageSize - 1) & ~(pageSize - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #else
   (void)block;
   (void)bytes;
 #endif
+}
+
+void* AllocateLargeBlock(size_t bytes) {
+  // Whole huge pages: a part of one at the end would be backed by small pages, each
+  // costing a fault. Untouched memory costs nothing.
+  constexpr size_t kHugePage = size_t{1} << 21;
+  const size_t used = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  if (used < bytes || used > static_cast<size_t>(-1) - kHugePage) return nullptr;
+  // Map a huge page more than needed, then give back what lies outside the aligned part.
+  const size_t span = used + kHugePage;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+  if (aligned > start) munmap(mapped, aligned - start);
+  const uintptr_t tail = aligned + used;
+  if (start + span > tail) munmap(reinterpret_cast<void*>(tail), start + span - tail);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), used, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreeLargeBlock(void* block, size_t bytes) {
+  if (block == nullptr) return;
+  constexpr size_t kHugePage = size_t{1} << 21;
+  munmap(block, (bytes + kHugePage - 1) & ~(kHugePage - 1));
 }

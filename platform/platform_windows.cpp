@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/Platform.h"
+#include "platform/ascii_runs.h"
 
 namespace {
 
@@ -140,7 +141,9 @@ void AppendAnsiDecoded(std::string_view bytes, std::u16string& out) {
   out.resize(w + n);
   size_t i = 0;
   while (i < n) {
-    while (i < n && b[i] < 0x80) out[w++] = b[i++];
+    const size_t ascii = ascii_runs::WidenAscii(b + i, n - i, out.data() + w);
+    i += ascii;
+    w += ascii;
     if (i == n) break;
     size_t runEnd = i;
     while (runEnd < n && b[runEnd] >= 0x80) runEnd += leads.lead[b[runEnd]] ? 2 : 1;
@@ -444,3 +447,13 @@ std::ptrdiff_t SequentialFile::Read(char* buffer, size_t size, std::string* erro
 
 // Large pages need a privilege few users hold; the hint is not taken.
 void AdviseLargeBlock(void*, size_t) {}
+
+// Committed pages are backed on first touch, like the heap's; a block of its own
+// goes back to the system as soon as it is freed.
+void* AllocateLargeBlock(size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void FreeLargeBlock(void* block, size_t) {
+  if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}

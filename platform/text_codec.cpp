@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Platform.h"
+#include "platform/ascii_runs.h"
 
 namespace {
 
@@ -428,20 +429,9 @@ void TextLineDecoder::Split(std::vector<std::u16string_view>& lines, bool last) 
   }
   const char16_t* lineStart = base + lineStart_;
   while (p < end) {
-    // Four code units at a time while none of them is below U+000E (the
-    // borrow trick finds whether any 16-bit lane is below 14, exactly).
-    while (end - p >= 4) {
-      uint64_t units;
-      std::memcpy(&units, p, sizeof units);
-      if (((units - 0x000E000E000E000Eull) & ~units & 0x8000800080008000ull) != 0) break;
-      p += 4;
-    }
+    p = ascii_runs::FindLowControl(p, end);
     if (p == end) break;
     const char16_t c = *p;
-    if (c > u'\r') {
-      ++p;
-      continue;
-    }
     if (c == 0) {  // never decoded from text before a NUL, but the rule holds anyway
       ended_ = true;
       text_.resize(static_cast<size_t>(p - base));

@@ -14,6 +14,7 @@
 
 #include "drawing/JwwGaibu.h"
 #include "platform/Platform.h"
+#include "util/MyFunc.h"
 
 namespace {
 
@@ -311,6 +312,50 @@ TEST(ReaderTokenizer, AControlCharacterAnywhereChangesNoField) {
       model.ReadTempLine(edited);
       EXPECT_EQ(GroupName(expected), GroupName(model)) << U8(clean) << " at " << at;
       EXPECT_EQ(Entities(expected), Entities(model)) << U8(clean) << " at " << at;
+    }
+  }
+}
+
+TEST(ReaderTokenizer, EveryFieldReadsAsItsOwnText) {
+  // Numbers are converted as the line is split; each must still be the value
+  // of its own field's text, whatever form it takes and whatever the same
+  // field held in the line before.
+  const std::u16string_view kNumbers[] = {
+      u"-1802.48370118842",       // fifteen digits and the point: sixteen units
+      u"-0.0000196701250843034",  // more digits than a quick read takes
+      u"3464",
+      u"1802.483701188421",  // sixteen significant digits
+      u"-3.2783543701953e-005",
+      u"1e400",  // beyond a double: 0
+      u".5",
+      u"12x",  // no number: 0
+      u"5.",
+      u"000000000000000000012.25",
+      u"-0",
+      u"1.5E-7",
+      u"123456789012345",
+      u"+7",
+      u"9007199254740993",
+  };
+  TJGdata model;
+  const auto check = [](double expected, double actual, std::u16string_view text) {
+    EXPECT_EQ(Num(expected), Num(actual)) << U8(text);
+  };
+  for (const std::u16string_view a : kNumbers) {
+    for (const std::u16string_view b : kNumbers) {
+      std::u16string line = u" ";
+      (((line += a) += u" ") += b) += u" 1 ";
+      line += b;  // the last field ends the line
+      model.ReadTempLine(line);
+      const TJwwEntLine& l = model.EntLine.back();
+      check(TextToFloat(a), l.x1, line);
+      check(TextToFloat(b), l.y1, line);
+      check(TextToFloat(b), l.y2, line);
+      std::u16string text = u"ch ";
+      (((text += b) += u" ") += a) += u" 1 0 \"words";  // split by copying at the quote
+      model.ReadTempLine(text);
+      check(TextToFloat(b), model.EntText.back().x1, text);
+      check(TextToFloat(a), model.EntText.back().y1, text);
     }
   }
 }

@@ -22,7 +22,7 @@ TJwwEntAttr Att(int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid
 
 /// Stores `r` as the next entity of `kind`, the way the reader does.
 template <typename Record>
-void Add(TJGdata& jg, std::vector<Record>& records, int32_t kind, Record r) {
+void Add(TJGdata& jg, TJGdata::Records<Record>& records, int32_t kind, Record r) {
   jg.EntNo.push_back(TJwwEntNo{kind, static_cast<int32_t>(records.size())});
   records.push_back(std::move(r));
 }

@@ -593,3 +593,85 @@ TEST(MyFuncNumber, TextToFloatIsCorrectlyRoundedOnEitherSideOfItsShortcut) {
     check(text);
   }
 }
+
+TEST(MyFuncNumber, ScanQuickNumberStopsWhereTheNumberEnds) {
+  // A number inside a longer text, as a reader meets it: whatever follows, and whatever
+  // lies beyond the end it is given, the scan takes the number and nothing else.
+  struct Case {
+    const char16_t* text;
+    size_t end;  // the end the scan is given
+    int taken;   // code units taken, -1 for none
+  } kCases[] = {
+      {u"-1802.48370118842 -1793", 17, 17},  // fifteen digits and the point
+      {u"-1802.48370118842", 17, 17},
+      {u"1802.483701188421 1", 17, -1},  // sixteen significant digits
+      {u"12345678901234567890", 5, 5},   // digits beyond the end are not read
+      {u"12.5\"text", 9, 4},
+      {u"3464\u30003", 6, 4},  // the ideographic space is no digit
+      {u"7\uFF10", 2, 1},      // nor is the full-width zero
+      {u"1.5E-7x", 7, 6},
+      {u"12e x", 5, -1},  // an exponent needs digits
+      {u"-.5 ", 4, 3},
+      {u"5. ", 3, 2},
+      {u". ", 2, -1},
+      {u"- 1", 3, -1},
+      {u"00000000000000000000001.5 ", 26, 25},
+      {u"0.000000000000000000000000001 ", 30, -1},  // beyond 10^-22
+  };
+  for (const Case& c : kCases) {
+    const std::u16string_view text(c.text);
+    double value = -1.0;
+    const char16_t* q = ScanQuickNumber(text.data(), text.data() + c.end, value);
+    const std::string shown = Narrow(text.substr(0, c.end));
+    if (c.taken < 0) {
+      EXPECT_EQ(nullptr, q) << shown;
+      continue;
+    }
+    ASSERT_NE(nullptr, q) << shown;
+    EXPECT_EQ(c.taken, q - text.data()) << shown;
+    EXPECT_EQ(TextToFloat(text.substr(0, static_cast<size_t>(c.taken))), value) << shown;
+  }
+
+  // Random numbers of up to fifteen digits with the point anywhere, followed by what may
+  // follow a field, cut anywhere: the scan takes the longest number the cut text begins
+  // with, and its value is the correctly rounded one.
+  const std::u16string kFollowers[] = {u" 1", u"\t", u"\"", u"=", u"x", u"9", u"\u3000", u"\uFF11"};
+  std::mt19937_64 random(20261217);
+  for (int k = 0; k < 20000; ++k) {
+    const int count = 1 + static_cast<int>(random() % 15);
+    std::string number;
+    if (random() % 2) number += '-';
+    const int point = static_cast<int>(random() % (count + 1));
+    for (int d = 0; d < count; ++d) {
+      if (d == point) number += '.';
+      number += static_cast<char>('0' + random() % 10);
+    }
+    std::u16string text = Widen(number.c_str());
+    const size_t numberEnd = text.size();
+    text += kFollowers[random() % std::size(kFollowers)];
+    text += u"123456789012345678901234567890";  // more digits past any end
+    const size_t end = random() % 4 == 0 ? random() % (numberEnd + 1) : numberEnd + 1;
+    // The longest number at the start of the cut text.
+    std::string cut = number.substr(0, std::min(end, numberEnd));
+    if (end > numberEnd && text[numberEnd] >= u'0' && text[numberEnd] <= u'9') {
+      cut += static_cast<char>(text[numberEnd]);
+    }
+    double expected = 0.0;
+    const bool hasDigit = cut.find_first_of("0123456789") != std::string::npos;
+    if (hasDigit) std::from_chars(cut.data(), cut.data() + cut.size(), expected);
+    double value = -1.0;
+    const char16_t* q = ScanQuickNumber(text.data(), text.data() + end, value);
+    if (!hasDigit) {
+      EXPECT_EQ(nullptr, q) << cut;
+      continue;
+    }
+    // A digit that follows may make sixteen: those are refused, never misread.
+    if (q == nullptr) {
+      EXPECT_EQ(16, std::count_if(cut.begin(), cut.end(), [](char c) { return c >= '0'; })) << cut;
+      continue;
+    }
+    EXPECT_EQ(cut.size(), static_cast<size_t>(q - text.data())) << cut;
+    EXPECT_EQ(expected, value) << cut;
+    EXPECT_EQ(std::signbit(expected), std::signbit(value)) << cut;
+  }
+}

@@ -44,6 +44,14 @@ void AppendIntText(std::u16string& out, int32_t v);
 /// correctly rounded double. The separator is always ".", whatever the locale.
 double TextToFloat(std::u16string_view s);
 
+/// The quick case of TextToFloat, for readers that find the end of a number as
+/// they convert it: reads the number that begins at `p` (an optional sign, no
+/// blanks), of at most 15 significant digits and a scale of at most 10^22 either
+/// way (almost every number in an exchange file), and returns where it ends, the first code unit
+/// after it. When it returns q, TextToFloat of [p, q) is `value`. Null, with `value` untouched,
+/// when [p, end) does not begin with such a number.
+const char16_t* ScanQuickNumber(const char16_t* p, const char16_t* end, double& value);
+
 /// General format with 15 significant digits: no trailing zeros, no
 /// separator for whole numbers, fixed notation for 1e-5 <= |x| < 1e15 and
 /// "E" notation otherwise ("1E20", "1.5E-7"), both decided after rounding. The

@@ -16,6 +16,10 @@
 
 #include "util/MyFunc.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kBlank = u' ';
@@ -252,7 +256,7 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Significant digits a quick conversion takes: any 15 digits make an integer below 2^53,
+// Significant digits the quick conversion takes: any 15 digits make an integer below 2^53,
 // which a double holds exactly.
 constexpr int kQuickDigits = 15;
 
@@ -281,32 +285,24 @@ bool EightDigits(const char16_t* p, std::uint64_t& value) {
   }
 }
 
-// The numbers exchange files are made of, converted without narrowing: at most 15
-// significant digits and a decimal exponent (after moving the point behind the last digit)
-// of at most 22 either way. The digits m and 10^k are then exact doubles, and m * 10^k or
-// m / 10^k is a single correctly rounded operation: the same double as the general path
-// gives. False, with `value` untouched, for every other text, well-formed or not; the
-// general path decides those. Needs arithmetic done in double precision, not wider.
-bool QuickDecimal(std::u16string_view s, double& value) {
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-  const char16_t* p = s.data();
-  const char16_t* const end = p + s.size();
-  while (p < end && *p == kBlank) ++p;
-  bool negative = false;
-  if (p < end && IsSign(*p)) negative = *p++ == u'-';
+// The digits of a number at `p` (after its sign) and where they end, as `digits` and
+// `scale` (the power of ten `digits` is to be multiplied by); null when there are more
+// than kQuickDigits significant digits, or no digit at all.
+[[maybe_unused]] const char16_t* ScanDigits(const char16_t* p, const char16_t* end,
+                                            std::uint64_t& digits, int& scale) {
   // Leading zeros are not significant. A run of more digits than fit in 64 bits wraps
   // `digits`, but is then longer than kQuickDigits and refused.
   const char16_t* const integer_begin = p;
   while (p < end && *p == u'0') ++p;
   const char16_t* const significant_begin = p;
-  std::uint64_t digits = 0;
+  digits = 0;
   for (std::uint64_t eight; end - p >= 8 && EightDigits(p, eight); p += 8) {
     digits = digits * 100000000 + eight;
   }
   while (p < end && IsDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - u'0');
   std::ptrdiff_t taken = p - significant_begin;
   bool any = p != integer_begin;  // a digit was seen
-  int scale = 0;                  // power of ten `digits` is to be multiplied by
+  scale = 0;
   if (p < end && *p == u'.') {
     const char16_t* const fraction_begin = ++p;
     if (digits == 0) {
@@ -321,7 +317,93 @@ bool QuickDecimal(std::u16string_view s, double& value) {
     any = any || p != fraction_begin;
     scale = -static_cast<int>(std::min<std::ptrdiff_t>(p - fraction_begin, 1000));
   }
-  if (!any || taken > kQuickDigits) return false;
+  if (!any || taken > kQuickDigits) return nullptr;
+  return p;
+}
+
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+#define TAMSU_WINDOW_NUMBERS 1
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// The value of eight digits, one in each byte (0..9), the lowest byte the most significant.
+std::uint64_t EightDigitBytes(std::uint64_t d) {
+  d = d * 10 + (d >> 8);  // byte 2k: the two digits 2k and 2k+1
+  return ((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+          ((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+         32;
+}
+
+// ScanDigits for the usual number, all of it within sixteen code units: digits, perhaps a
+// point and more digits, at most fifteen in all. Looks at the sixteen units at once (fewer
+// are copied when the text ends before). Null when the number is not of that form;
+// ScanDigits then decides.
+const char16_t* ScanDigitsInWindow(const char16_t* p, const char16_t* end, std::uint64_t& digits,
+                                   int& scale) {
+  char16_t copy[16] = {};
+  const char16_t* units = p;
+  if (end - p < 16) {
+    if (end > p) std::memcpy(copy, p, static_cast<std::size_t>(end - p) * sizeof(char16_t));
+    units = copy;  // the zeros after the text are no digits
+  }
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+  // One byte per unit, saturated (a unit above 0xFF is no digit either way), minus '0'.
+  const __m128i values = _mm_sub_epi8(_mm_packus_epi16(first, second), _mm_set1_epi8('0'));
+  const __m128i isDigit =
+      _mm_cmpeq_epi8(_mm_subs_epu8(values, _mm_set1_epi8(9)), _mm_setzero_si128());
+  const unsigned digitMask = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+  const int integerDigits = std::countr_zero(~digitMask);
+  int fractionDigits = 0;
+  int length = integerDigits;  // code units of the number
+  if (integerDigits < 16 && units[integerDigits] == u'.') {
+    fractionDigits = std::countr_zero(~(digitMask >> (integerDigits + 1)));
+    length = integerDigits + 1 + fractionDigits;
+  }
+  const int count = integerDigits + fractionDigits;
+  if (count == 0 || count > kQuickDigits) return nullptr;
+  // A number of sixteen units (fifteen digits and the point) may go on after the window.
+  if (length == 16 && end - p > 16 && IsDigit(p[16])) return nullptr;
+
+  // Close up the point: the digits after it move down one byte. Without a point the bytes
+  // that move are not digits of the number, and go with everything after it.
+  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i beforePoint =
+      _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(integerDigits)));
+  const __m128i closed = _mm_or_si128(_mm_and_si128(beforePoint, values),
+                                      _mm_andnot_si128(beforePoint, _mm_srli_si128(values, 1)));
+  Uint128 bytes;
+  std::memcpy(&bytes, &closed, sizeof bytes);
+  // The digits at the top of sixteen bytes, leading zeros below: everything after them goes.
+  bytes <<= 8 * (16 - count);
+  digits = EightDigitBytes(static_cast<std::uint64_t>(bytes)) * 100000000 +
+           EightDigitBytes(static_cast<std::uint64_t>(bytes >> 64));
+  scale = -fractionDigits;
+  return p + length;
+}
+#endif
+
+}  // namespace
+
+// The numbers exchange files are made of, converted without narrowing: at most 15
+// significant digits and a decimal exponent (after moving the point behind the last digit)
+// of at most 22 either way. The digits m and 10^k are then exact doubles, and m * 10^k or
+// m / 10^k is a single correctly rounded operation: the same double as the general path
+// gives. The scan stops at the first code unit that cannot continue the number. Needs
+// arithmetic done in double precision, not wider.
+const char16_t* ScanQuickNumber(const char16_t* p, const char16_t* end, double& value) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  bool negative = false;
+  if (p < end && IsSign(*p)) negative = *p++ == u'-';
+  std::uint64_t digits = 0;
+  int scale = 0;
+  const char16_t* q = nullptr;
+#if defined(TAMSU_WINDOW_NUMBERS)
+  q = ScanDigitsInWindow(p, end, digits, scale);
+#endif
+  if (q == nullptr) q = ScanDigits(p, end, digits, scale);
+  if (q == nullptr) return nullptr;
+  p = q;
   if (p < end && (*p == u'E' || *p == u'e')) {
     ++p;
     bool negative_exponent = false;
@@ -329,27 +411,43 @@ bool QuickDecimal(std::u16string_view s, double& value) {
     const char16_t* const first = p;
     int exponent = 0;
     for (; p < end && IsDigit(*p); ++p) {
-      if (p - first >= 4) return false;
+      if (p - first >= 4) return nullptr;
       exponent = exponent * 10 + (*p - u'0');
     }
-    if (p == first) return false;
+    if (p == first) return nullptr;
     scale += negative_exponent ? -exponent : exponent;
   }
-  if (p != end) return false;
   double magnitude = 0.0;
   if (digits != 0) {
-    if (scale < -22 || scale > 22) return false;
+    if (scale < -22 || scale > 22) return nullptr;
     magnitude = static_cast<double>(digits);
     magnitude =
         scale < 0 ? magnitude / kExactPowersOfTen[-scale] : magnitude * kExactPowersOfTen[scale];
   }
   value = negative ? -magnitude : magnitude;
-  return true;
+  return p;
 #else
-  (void)s;
+  (void)p;
+  (void)end;
   (void)value;
-  return false;
+  return nullptr;
 #endif
+}
+
+namespace {
+
+// TextToFloat's quick case: the whole of `s`, after leading blanks, is a number
+// ScanQuickNumber takes. False, with `value` untouched, for every other text, well-formed
+// or not; the general path decides those.
+bool QuickDecimal(std::u16string_view s, double& value) {
+  const char16_t* p = s.data();
+  const char16_t* const end = p + s.size();
+  while (p < end && *p == kBlank) ++p;
+  double quick = 0.0;
+  const char16_t* const q = ScanQuickNumber(p, end, quick);
+  if (q == nullptr || q != end) return false;
+  value = quick;
+  return true;
 }
 
 }  // namespace
