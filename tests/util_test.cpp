@@ -14,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "util/MyFunc.h"
 
@@ -336,6 +337,45 @@ TEST(MyFuncNumber, FloatToTextRoundsEveryMagnitude) {
       EXPECT_NE('.', mantissa.back()) << text;
     }
     EXPECT_EQ(std::string::npos, text.find_first_of("+e,")) << text;
+  }
+}
+
+// Where drawings keep their numbers, 10^-8 to 10^15, every value is rounded to 15 digits as
+// printf rounds it (exactly, ties to even): random values of every binary exponent there,
+// coordinates as a fan of triangles makes them, values at the powers of ten, and ties.
+TEST(MyFuncNumber, FloatToTextRoundsExactlyWhereDrawingsKeepTheirNumbers) {
+  std::vector<double> values;
+  std::mt19937_64 random(20261217);
+  for (int k = 0; k < 40000; ++k) {
+    const int exponent = -30 + static_cast<int>(random() % 83);  // 2^-30 .. 2^52
+    values.push_back(std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52, exponent) *
+                     (random() % 2 ? 1 : -1));
+  }
+  for (int k = 0; k < 20000; ++k) {
+    const double centre = static_cast<double>(random() % 2000000) / 100.0 - 10000.0;
+    const double radius = static_cast<double>(random() % 100000) / 10.0;
+    const double angle = 6.283185307179586 * static_cast<double>(k) / 24.0;
+    values.push_back(centre + radius * std::cos(angle));
+    values.push_back(centre + radius * std::sin(angle));
+  }
+  for (int p = -8; p <= 15; ++p) {
+    const double power = std::pow(10.0, p);
+    for (double v = power, n = 0; n < 4; ++n, v = std::nextafter(v, 0.0)) values.push_back(v);
+    for (double v = power, n = 0; n < 4; ++n, v = std::nextafter(v, 1e300)) values.push_back(v);
+  }
+  // Exactly halfway between two 15-digit decimals: an odd multiple of 2^-13 has 13 decimals.
+  for (const double tie : {100.0 + 0x1p-13, 100.0 + 3 * 0x1p-13, 900.0 + 5 * 0x1p-13,
+                           999.0 + 0x1p-13, 0.5 + 0x1p-50, 999999999999999.5, 99999999999999.95}) {
+    values.push_back(tie);
+    values.push_back(-tie);
+  }
+  for (const double x : values) {
+    char buffer[32];
+    const std::string text(buffer, FormatFloat(buffer, x));
+    char rounded[40];
+    std::snprintf(rounded, sizeof rounded, "%.14e", x);
+    ASSERT_EQ(ExactValue(rounded), ExactValue(text)) << text << " for " << rounded;
+    ASSERT_EQ(x < 0, text[0] == '-') << text;
   }
 }
 

@@ -321,10 +321,34 @@ bool EightDigits(const char16_t* p, std::uint64_t& value) {
   return p;
 }
 
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+#endif
+
+// 10^0 .. 10^19, every power of ten below 2^64.
+constexpr std::uint64_t kPowersOfTen19[] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull,
+                                            10000000000000000000ull};
+
 #if defined(__SSE2__) && defined(__SIZEOF_INT128__)
 #define TAMSU_WINDOW_NUMBERS 1
-
-__extension__ typedef unsigned __int128 Uint128;
 
 // The value of eight digits, one in each byte (0..9), the lowest byte the most significant.
 std::uint64_t EightDigitBytes(std::uint64_t d) {
@@ -478,42 +502,128 @@ void AppendFloatText(std::u16string& out, double x) {
   AppendAscii(out, buffer, FormatFloat(buffer, x));
 }
 
+namespace {
+
+#if defined(__SIZEOF_INT128__)
+#define TAMSU_EXACT_ROUNDING 1
+
+// The powers of ten 10^0 .. 10^22; 10^22 is below 2^74.
+constexpr std::uint64_t kTenToThe19 = 10000000000000000000ull;
+Uint128 PowerOfTen(int k) {
+  return k <= 19 ? Uint128{kPowersOfTen19[k]}
+                 : Uint128{kPowersOfTen19[k - 19]} * Uint128{kTenToThe19};
+}
+
+// "00" to "99": two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The fifteen digits of 10^14 <= value < 10^15.
+void WriteFifteenDigits(char* out, std::uint64_t value) {
+  auto high = static_cast<std::uint32_t>(value / 100000000);  // seven digits
+  auto low = static_cast<std::uint32_t>(value % 100000000);   // eight digits
+  for (int k = 13; k >= 7; k -= 2) {
+    std::memcpy(out + k, kDigitPairs + 2 * (low % 100), 2);
+    low /= 100;
+  }
+  for (int k = 5; k >= 1; k -= 2) {
+    std::memcpy(out + k, kDigitPairs + 2 * (high % 100), 2);
+    high /= 100;
+  }
+  out[0] = static_cast<char>('0' + high);
+}
+
+// |x| (finite, normal) rounded to 15 significant digits, ties to even, exactly: the
+// digits as an integer 10^14 <= digits < 10^15 and the decimal exponent of the first.
+// x = m 2^e with m below 2^53, so x 10^s = m 10^s / 2^-e, computed in 128 bits for
+// 0 <= s <= 22 (that is, 10^-8 <= |x| < 10^15). False outside that range.
+bool RoundToFifteenDigits(double x, std::uint64_t& digits, int& exponent) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased == 0 || biased == 0x7FF) return false;
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int shift = 1075 - biased;  // x = m / 2^shift
+  if (shift <= 0) return false;     // |x| >= 2^52: beyond the range anyway
+  // floor(log10 |x|) is within one of floor((biased - 1023) log10 2), estimated here.
+  int decimal = ((biased - 1023) * 1233) >> 12;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int scale = 14 - decimal;
+    if (scale < 0 || scale > 22 || shift >= 128) return false;
+    const Uint128 product = Uint128{m} * PowerOfTen(scale);  // below 2^127
+    const Uint128 quotient = product >> shift;
+    if (quotient >= kPowersOfTen19[15]) {  // |x| >= 10^(decimal + 1)
+      ++decimal;
+      continue;
+    }
+    if (quotient < kPowersOfTen19[14]) {  // |x| < 10^decimal
+      --decimal;
+      continue;
+    }
+    std::uint64_t q = static_cast<std::uint64_t>(quotient);
+    const Uint128 remainder = product - (quotient << shift);
+    const Uint128 half = Uint128{1} << (shift - 1);
+    if (remainder > half || (remainder == half && (q & 1) != 0)) ++q;
+    if (q == kPowersOfTen19[15]) {  // 999999999999999.5 and above round to 10^15
+      q = kPowersOfTen19[14];
+      ++decimal;
+    }
+    digits = q;
+    exponent = decimal;
+    return true;
+  }
+  return false;
+}
+#endif
+
+}  // namespace
+
 // The host reads neither infinities nor NaN, so they are written as 0, like negative zero.
 int FormatFloat(char* buffer, double x) {
   if (x == 0.0 || !std::isfinite(x)) {
     buffer[0] = '0';
     return 1;
   }
-  // The digits of x rounded to 15 significant digits, and its decimal exponent. For a normal
-  // x, when the shortest text that reads back as x has at most 15 digits, those are the
-  // digits: x lies within half an ulp (at most 2^-53 x) of it, less than half a unit of the
-  // 15th digit (more than 5e-16 x), so rounding x to 15 digits gives the same. Subnormals
-  // have coarser ulps, and all other cases round explicitly.
-  char scientific[40];
   char digits[20];
-  int digit_count = 16;
-  const char* end = scientific;
-  const char* p = scientific;
-  if (std::fabs(x) >= std::numeric_limits<double>::min()) {
-    end =
-        std::to_chars(scientific, scientific + sizeof scientific, x, std::chars_format::scientific)
-            .ptr;
-    digit_count = 0;
-    for (p = scientific + (x < 0); *p != 'e'; ++p) {
-      if (*p != '.') digits[digit_count++] = *p;
-    }
-  }
-  if (digit_count > 15) {
-    end = std::to_chars(scientific, scientific + sizeof scientific, x,
-                        std::chars_format::scientific, 14)
-              .ptr;
-    digit_count = 0;
-    for (p = scientific + (x < 0); *p != 'e'; ++p) {
-      if (*p != '.') digits[digit_count++] = *p;
-    }
-  }
+  int digit_count = 0;
   int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+#if defined(TAMSU_EXACT_ROUNDING)
+  if (std::uint64_t rounded; RoundToFifteenDigits(x, rounded, exponent)) {
+    WriteFifteenDigits(digits, rounded);
+    digit_count = 15;
+  }
+#endif
+  if (digit_count == 0) {
+    // The digits of x rounded to 15 significant digits, and its decimal exponent. For a
+    // normal x, when the shortest text that reads back as x has at most 15 digits, those
+    // are the digits: x lies within half an ulp (at most 2^-53 x) of it, less than half a
+    // unit of the 15th digit (more than 5e-16 x), so rounding x to 15 digits gives the
+    // same. Subnormals have coarser ulps, and all other cases round explicitly.
+    char scientific[40];
+    digit_count = 16;
+    const char* end = scientific;
+    const char* p = scientific;
+    if (std::fabs(x) >= std::numeric_limits<double>::min()) {
+      end = std::to_chars(scientific, scientific + sizeof scientific, x,
+                          std::chars_format::scientific)
+                .ptr;
+      digit_count = 0;
+      for (p = scientific + (x < 0); *p != 'e'; ++p) {
+        if (*p != '.') digits[digit_count++] = *p;
+      }
+    }
+    if (digit_count > 15) {
+      end = std::to_chars(scientific, scientific + sizeof scientific, x,
+                          std::chars_format::scientific, 14)
+                .ptr;
+      digit_count = 0;
+      for (p = scientific + (x < 0); *p != 'e'; ++p) {
+        if (*p != '.') digits[digit_count++] = *p;
+      }
+    }
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+  }
   while (digit_count > 1 && digits[digit_count - 1] == '0') --digit_count;
 
   char* out = buffer;
