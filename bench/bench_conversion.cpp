@@ -4,6 +4,7 @@
 // with std::to_chars from doubles already in memory and written to a file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -95,6 +96,12 @@ BENCHMARK(BM_ConvertSolids)
 
 // OpenTempFile of a generated file of about 100 MB in the default mix
 // (some 1.36 million entities): loading, decoding, splitting and storing.
+// On a shared machine other work only ever adds time: with repetitions, the fastest run
+// shows what the code costs, the median what a user may expect.
+double Fastest(const std::vector<double>& runs) {
+  return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
+}
+
 void BM_ReadFile(benchmark::State& state) {
   ExchangeOptions options;
   options.bytes = 100 * 1000 * 1000;
@@ -117,7 +124,10 @@ void BM_ReadFile(benchmark::State& state) {
   state.counters["file_bytes"] = benchmark::Counter(static_cast<double>(size));
   state.counters["entities"] = benchmark::Counter(static_cast<double>(entities));
 }
-BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 // ----- End to end --------------------------------------------------------------------
 
@@ -209,7 +219,10 @@ void BM_EndToEnd(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(last.result.quadrilaterals));
   state.SetBytesProcessed(state.iterations() * FileSize(in));
 }
-BENCHMARK(BM_EndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EndToEnd)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 // The answer of the end-to-end job as a template: literal bytes (keywords,
 // blanks, texts, line ends) between number slots, and the numbers as
@@ -324,6 +337,9 @@ void BM_EndToEndFloor(benchmark::State& state) {
   state.counters["numbers"] = benchmark::Counter(static_cast<double>(t.values.size()));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.size()));
 }
-BENCHMARK(BM_EndToEndFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EndToEndFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace

@@ -142,6 +142,7 @@ std::string TJGdata::AnswerBytes() const {
     bytes.append(kByteOrderMark);
     bytes.append(text);
   } else {
+    bytes.reserve(text.size());  // no character takes more bytes in CP932 than in UTF-8
     ForEachAnsiPiece(text, [&bytes](std::string_view piece) {
       bytes.append(piece);
       return true;
