@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -324,6 +325,25 @@ void BM_AnswerBytes(benchmark::State& state) {
   state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(bytes));
 }
 BENCHMARK(BM_AnswerBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Saving: the converted drawing's answer written by SaveTempFile to a file in
+// the scratch folder (temporary file, write, flush, rename), CP932 (Arg 0) or
+// UTF-8 (Arg 1).
+void BM_SaveTempFile(benchmark::State& state) {
+  TJGdata& jg = ConvertedDrawing();
+  jg.MojiCode = state.range(0) != 0;
+  const std::filesystem::path path = bench::ScratchFolder() / "saved.txt";
+  for (auto _ : state) {
+    std::string error;
+    if (!jg.SaveTempFile(path, &error)) state.SkipWithError(error.c_str());
+  }
+  const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+  jg.MojiCode = false;
+  state.SetLabel(state.range(0) != 0 ? "UTF-8" : "CP932");
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["answer_bytes"] = benchmark::Counter(static_cast<double>(bytes));
+}
+BENCHMARK(BM_SaveTempFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Texts only, where the CP932 encoder does real work: the drawing's text
 // lines joined with CR LF.
