@@ -1,4 +1,4 @@
-// Fuzz target of TextToInt and TextToFloat. Each is checked against a small
+// Fuzz target of TextToInt, TextToFloat and ScanQuickNumber. Each is checked against a small
 // reference reading of its grammar written here, independently of the
 // implementation: the reference decides whether the text has the form of a
 // number, and computes the integer itself; the double is taken from strtod
@@ -99,6 +99,29 @@ bool ReferenceFloatForm(const std::u16string& s, std::string& ascii) {
   return true;
 }
 
+// The length of the number at the start of `s` as a reader scanning a line meets it:
+// sign, digits[.digits] or .digits or digits., then e|E[sign]digits when the exponent has
+// digits. -1 when there is no digit, or an exponent mark without digits.
+std::ptrdiff_t ReferenceNumberPrefix(const std::u16string& s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && Digit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == u'.') {
+    ++i;
+    while (i < s.size() && Digit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return -1;
+  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+    size_t exponentDigits = 0;
+    while (i < s.size() && Digit(s[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return -1;
+  }
+  return static_cast<std::ptrdiff_t>(i);
+}
+
 void Check(bool condition) {
   if (!condition) std::abort();
 }
@@ -111,6 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string s = Widen(data, size);
 
   Check(TextToInt(s) == ReferenceInt(s));
+
+  // The quick scan may decline any number, but what it takes is exactly the number the
+  // text begins with, and its value is TextToFloat's of that number.
+  double quick = 0.0;
+  if (const char16_t* q = ScanQuickNumber(s.data(), s.data() + s.size(), quick)) {
+    const std::ptrdiff_t length = q - s.data();
+    Check(length == ReferenceNumberPrefix(s));
+    const double whole = TextToFloat(s.substr(0, static_cast<size_t>(length)));
+    Check(std::memcmp(&whole, &quick, sizeof whole) == 0);
+  }
 
   const double value = TextToFloat(s);
   std::string ascii;
