@@ -73,37 +73,11 @@ int32_t ReferenceInt(const std::u16string& s) {
   return static_cast<int32_t>(value);
 }
 
-// Blanks, sign, digits[.digits] or .digits or digits., then [e|E[sign]digits];
-// nothing else. On success `ascii` holds the text without the blanks.
-bool ReferenceFloatForm(const std::u16string& s, std::string& ascii) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == u' ') ++i;
-  const size_t start = i;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
-  size_t digits = 0;
-  while (i < s.size() && Digit(s[i])) ++i, ++digits;
-  if (i < s.size() && s[i] == u'.') {
-    ++i;
-    while (i < s.size() && Digit(s[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
-    size_t exponentDigits = 0;
-    while (i < s.size() && Digit(s[i])) ++i, ++exponentDigits;
-    if (exponentDigits == 0) return false;
-  }
-  if (i != s.size()) return false;
-  ascii.assign(s.begin() + static_cast<std::ptrdiff_t>(start), s.end());
-  return true;
-}
-
-// The length of the number at the start of `s` as a reader scanning a line meets it:
-// sign, digits[.digits] or .digits or digits., then e|E[sign]digits when the exponent has
+// The length of the number at `from` as a reader scanning a line meets it: sign,
+// digits[.digits] or .digits or digits., then e|E[sign]digits when the exponent has
 // digits. -1 when there is no digit, or an exponent mark without digits.
-std::ptrdiff_t ReferenceNumberPrefix(const std::u16string& s) {
-  size_t i = 0;
+std::ptrdiff_t ReferenceNumberPrefix(const std::u16string& s, size_t from = 0) {
+  size_t i = from;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
   size_t digits = 0;
   while (i < s.size() && Digit(s[i])) ++i, ++digits;
@@ -119,7 +93,18 @@ std::ptrdiff_t ReferenceNumberPrefix(const std::u16string& s) {
     while (i < s.size() && Digit(s[i])) ++i, ++exponentDigits;
     if (exponentDigits == 0) return -1;
   }
-  return static_cast<std::ptrdiff_t>(i);
+  return static_cast<std::ptrdiff_t>(i - from);
+}
+
+// Blanks, then such a number and nothing else. On success `ascii` holds the text without
+// the blanks.
+bool ReferenceFloatForm(const std::u16string& s, std::string& ascii) {
+  size_t start = 0;
+  while (start < s.size() && s[start] == u' ') ++start;
+  const std::ptrdiff_t length = ReferenceNumberPrefix(s, start);
+  if (length < 0 || start + static_cast<size_t>(length) != s.size()) return false;
+  ascii.assign(s.begin() + static_cast<std::ptrdiff_t>(start), s.end());
+  return true;
 }
 
 void Check(bool condition) {
