@@ -508,10 +508,9 @@ namespace {
 #define TAMSU_EXACT_ROUNDING 1
 
 // The powers of ten 10^0 .. 10^22; 10^22 is below 2^74.
-constexpr std::uint64_t kTenToThe19 = 10000000000000000000ull;
 Uint128 PowerOfTen(int k) {
   return k <= 19 ? Uint128{kPowersOfTen19[k]}
-                 : Uint128{kPowersOfTen19[k - 19]} * Uint128{kTenToThe19};
+                 : Uint128{kPowersOfTen19[k - 19]} * kPowersOfTen19[19];
 }
 
 // "00" to "99": two digits at a time.
