@@ -273,42 +273,6 @@ void AppendAnsiEncodedFromUtf8(std::string_view text, std::string& out) {
 
 std::string AnsiCodePageName() { return "cp932"; }
 
-bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::string* error) {
-  out.text.clear();
-  out.lines.clear();
-  out.encoding = TextEncoding::Ansi;
-
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
-    return false;
-  }
-  struct stat info {};
-  size_t expected = 64 * 1024;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
-    expected = static_cast<size_t>(info.st_size) + 1;  // +1 sees the end without regrowing
-  }
-  std::string bytes(expected, '\0');
-  size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t got = read(fd, bytes.data() + used, bytes.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      close(fd);
-      SetError(error, "cannot read " + path.string() + ": " + ErrnoText(code));
-      return false;
-    }
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
-  }
-  close(fd);
-  bytes.resize(used);
-  DecodeTextBytes(bytes, out);
-  return true;
-}
-
 struct AtomicFileWriter::State {
   int fd = -1;
   std::string tempName;
@@ -419,14 +383,6 @@ bool AtomicFileWriter::Commit(std::string* error) {
   SyncFolder(s.folder);
   state_.reset();
   return true;
-}
-
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string* error) {
-  AtomicFileWriter writer;
-  if (!writer.Open(path, error)) return false;
-  writer.Write(bytes);
-  return writer.Commit(error);
 }
 
 void SetReplaceFileFailureForTesting(std::string reason) {

@@ -219,44 +219,6 @@ void AppendAnsiEncodedFromUtf8(std::string_view text, std::string& out) {
 
 std::string AnsiCodePageName() { return "cp" + std::to_string(GetACP()); }
 
-bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::string* error) {
-  out.text.clear();
-  out.lines.clear();
-  out.encoding = TextEncoding::Ansi;
-
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    SetError(error, "cannot open " + PathUtf8(path) + ": " + SystemMessage(GetLastError()));
-    return false;
-  }
-  LARGE_INTEGER size{};
-  size_t expected = 64 * 1024;
-  if (GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
-    expected = static_cast<size_t>(size.QuadPart) + 1;
-  }
-  std::string bytes(expected, '\0');
-  size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - used, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(file, bytes.data() + used, chunk, &got, nullptr)) {
-      const DWORD code = GetLastError();
-      CloseHandle(file);
-      SetError(error, "cannot read " + PathUtf8(path) + ": " + SystemMessage(code));
-      return false;
-    }
-    if (got == 0) break;
-    used += got;
-  }
-  CloseHandle(file);
-  bytes.resize(used);
-  DecodeTextBytes(bytes, out);
-  return true;
-}
-
 struct AtomicFileWriter::State {
   HANDLE file = INVALID_HANDLE_VALUE;
   std::wstring tempName;
@@ -357,14 +319,6 @@ bool AtomicFileWriter::Commit(std::string* error) {
   }
   state_.reset();
   return true;
-}
-
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string* error) {
-  AtomicFileWriter writer;
-  if (!writer.Open(path, error)) return false;
-  writer.Write(bytes);
-  return writer.Commit(error);
 }
 
 void SetReplaceFileFailureForTesting(std::string reason) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <system_error>
 #include <utility>
 
 #include "platform/Platform.h"
@@ -458,6 +460,38 @@ void TextLineDecoder::Split(std::vector<std::u16string_view>& lines, bool last) 
     lines.emplace_back(base + lineStart_, text_.size() - lineStart_);
     lineStart_ = text_.size();
   }
+}
+
+bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::string* error) {
+  out.text.clear();
+  out.lines.clear();
+  out.encoding = TextEncoding::Ansi;
+  SequentialFile file;
+  if (!file.Open(path, error)) return false;
+  // The size, when known, plus one sees the end without regrowing.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  const bool known = !ec && size < std::numeric_limits<size_t>::max();
+  std::string bytes(known ? static_cast<size_t>(size) + 1 : size_t{64} * 1024, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    const std::ptrdiff_t got = file.Read(bytes.data() + used, bytes.size() - used, error);
+    if (got < 0) return false;
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+  }
+  bytes.resize(used);
+  DecodeTextBytes(bytes, out);
+  return true;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::string* error) {
+  AtomicFileWriter writer;
+  if (!writer.Open(path, error)) return false;
+  writer.Write(bytes);
+  return writer.Commit(error);
 }
 
 bool ReadTextFileLines(const std::filesystem::path& path,
