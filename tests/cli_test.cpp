@@ -22,30 +22,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using tool_test::Contains;
+using tool_test::ExecArguments;
+using tool_test::Outcome;
 using tool_test::ReadBytes;
 using tool_test::TempDir;
 using tool_test::ToolPath;
+using tool_test::WaitForExit;
 using tool_test::WriteBytes;
 
 const fs::path kGolden = fs::path(TAMSU_SOURCE_DIR) / "tests" / "data" / "golden";
 const fs::path kFixtures = TAMSU_FIXTURES_DIR;
-
-struct Outcome {
-  int exitCode = -1;  ///< -1 when ended by a signal
-  int signal = 0;
-  std::string out;
-  std::string err;
-};
 
 // Starts the program in `cwd` with stdout and stderr going to files in
 // `logs`; returns its process id.
 pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& logs) {
   const std::string tool = ToolPath().string();
   const std::string outPath = (logs / "stdout").string(), errPath = (logs / "stderr").string();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(tool.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ExecArguments(tool, args);
   const pid_t pid = fork();
   if (pid == 0) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -60,11 +53,7 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs:
 }
 
 Outcome Finish(pid_t pid, const fs::path& logs) {
-  Outcome run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  Outcome run = WaitForExit(pid);
   run.out = ReadBytes(logs / "stdout");
   run.err = ReadBytes(logs / "stderr");
   return run;

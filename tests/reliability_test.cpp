@@ -39,9 +39,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using tool_test::Contains;
+using tool_test::ExecArguments;
+using tool_test::Outcome;
 using tool_test::ReadBytes;
 using tool_test::TempDir;
 using tool_test::ToolPath;
+using tool_test::WaitForExit;
 using tool_test::WriteBytes;
 using namespace std::string_literals;
 
@@ -63,20 +66,11 @@ struct Limits {
   rlim_t addressSpace = 0;
 };
 
-struct Outcome {
-  int exitCode = -1;  ///< -1 when ended by a signal
-  int signal = 0;
-  std::string err;
-};
-
 pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& errFile,
             const Limits& limits = {}) {
   const std::string tool = ToolPath().string();
   const std::string errPath = errFile.string();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(tool.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ExecArguments(tool, args);
   // Under AddressSanitizer an allocation the system refuses must reach the
   // program as std::bad_alloc, as it does in a plain build.
   std::string asan = "ASAN_OPTIONS=allocator_may_return_null=1";
@@ -106,11 +100,7 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs:
 }
 
 Outcome Finish(pid_t pid, const fs::path& errFile) {
-  Outcome run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  Outcome run = WaitForExit(pid);
   run.err = ReadBytes(errFile);
   return run;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +24,36 @@ namespace fs = std::filesystem;
 inline fs::path ToolPath() {
   if (const char* env = std::getenv("TAMSU_CONVERT")) return env;
   return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "cli" / "tamsu-convert";
+}
+
+/// How a run of the program ended, and what it wrote.
+struct Outcome {
+  int exitCode = -1;  ///< -1 when ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+/// The argument vector for execv: the program, then `args`, then null. The
+/// pointers stay valid while `tool` and `args` do.
+inline std::vector<char*> ExecArguments(const std::string& tool,
+                                        const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(tool.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+/// Waits for the program started as `pid`: its exit code or the signal that
+/// ended it.
+inline Outcome WaitForExit(pid_t pid) {
+  Outcome run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
 }
 
 inline std::string ReadBytes(const fs::path& path) {

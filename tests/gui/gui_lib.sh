@@ -7,6 +7,21 @@ gui_xvfb_pid=""
 gui_wine_started=""
 gui_program_pid=""
 
+# Named checks, counted: `check NAME COMMAND...` runs one and prints ok or FAIL.
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: one named check
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "  ok    $name"
+  else
+    failed=$((failed + 1))
+    echo "  FAIL  $name"
+  fi
+}
+
 gui_cleanup() {
   if [[ -n $gui_program_pid ]] && kill -0 "$gui_program_pid" 2>/dev/null; then
     kill "$gui_program_pid" 2>/dev/null || true

@@ -47,20 +47,6 @@ if [[ -n $windows ]] && ! command -v wine >/dev/null; then
 fi
 [[ -n $linux || -n $windows ]] || skip "no program to drive"
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: one named check
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "  ok    $name"
-  else
-    failed=$((failed + 1))
-    echo "  FAIL  $name"
-  fi
-}
-
 same_bytes() {
   cmp -s "$1" "$2" && return 0
   echo "    $1 ($(wc -c <"$1") bytes) and $2 ($(wc -c <"$2" 2>/dev/null || echo no) bytes) differ:" >&2

@@ -39,19 +39,6 @@ for tool in x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ x86_64-w64-mingw32-objdu
     skip "$tool is not installed"
 done
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: one named check
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "  ok    $name"
-  else
-    failed=$((failed + 1))
-    echo "  FAIL  $name"
-  fi
-}
 finish() {  # finish [SKIP-REASON]
   echo "$passed passed, $failed failed"
   ((failed == 0)) || exit 1
