@@ -18,7 +18,7 @@
 
 /// How a text file's bytes are (or are to be) encoded.
 enum class TextEncoding {
-  Ansi,     ///< the system's ANSI code page: CP932 on Linux, the active code page on Windows
+  Ansi,     ///< the ANSI code page: CP932 (as Windows has it) on Linux, the active one on Windows
   Utf8,     ///< UTF-8; chosen on loading by the byte-order mark EF BB BF
   Utf16LE,  ///< UTF-16 little-endian; byte-order mark FF FE
   Utf16BE,  ///< UTF-16 big-endian; byte-order mark FE FF

@@ -1,7 +1,7 @@
 // Platform services on Linux and other POSIX systems: the ANSI code page is
-// CP932 (through iconv), files are read and replaced with POSIX calls, the
-// program's path comes from /proc/self/exe, and the Escape key is whatever
-// the front end's probe says.
+// CP932 as Windows has it (iconv, and five single bytes of Windows' own),
+// files are read and replaced with POSIX calls, the program's path comes from
+// /proc/self/exe, and the Escape key is whatever the front end's probe says.
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/mman.h>
@@ -34,6 +34,34 @@ std::atomic<EscapeProbe> escapeProbe{nullptr};
 std::string& ReplaceFailureForTesting() {
   static std::string reason;
   return reason;
+}
+
+// Windows' table for code page 932 maps five single bytes that glibc's CP932
+// lacks: 0x80 to U+0080, and 0xA0, 0xFD, 0xFE, 0xFF to the private-use
+// characters U+F8F0 to U+F8F3, and back. Following it makes these bytes
+// survive on Linux as they do on Windows, so that both give the same answer.
+struct WindowsSingleByte {
+  unsigned char byte;
+  char16_t unit;
+};
+constexpr WindowsSingleByte kWindowsSingleBytes[] = {
+    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3},
+};
+
+// The character of a byte iconv does not decode, when Windows has one; else 0.
+char16_t WindowsSingleByteUnit(unsigned char b) {
+  for (const auto& pair : kWindowsSingleBytes) {
+    if (pair.byte == b) return pair.unit;
+  }
+  return 0;
+}
+
+// The byte of a character iconv does not encode, when Windows has one; else 0.
+unsigned char WindowsSingleByteFor(char16_t unit) {
+  for (const auto& pair : kWindowsSingleBytes) {
+    if (pair.unit == unit) return pair.byte;
+  }
+  return 0;
 }
 
 bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -161,10 +189,12 @@ void AppendAnsiDecoded(std::string_view bytes, std::u16string& out) {
         converter.Reset();
       }
       // EILSEQ, EINVAL (a lead byte at the very end) or no converter at all:
-      // one character is undecodable.
+      // one character is undecodable, unless it is one of Windows' single bytes.
       if (w == out.size()) out.resize(out.size() + inLeft + 8);
-      out[w++] = kReplacement;
-      const size_t skip = UndecodableLength(reinterpret_cast<unsigned char*>(in), inLeft);
+      const auto* bad = reinterpret_cast<unsigned char*>(in);
+      const size_t skip = UndecodableLength(bad, inLeft);
+      const char16_t windowsUnit = skip == 1 ? WindowsSingleByteUnit(*bad) : 0;
+      out[w++] = windowsUnit != 0 ? windowsUnit : kReplacement;
       in += skip;
       inLeft -= skip;
     }
@@ -219,7 +249,8 @@ void AppendAnsiEncodedWith(Converter& converter, std::u16string_view text, std::
         }
         converter.Reset();
       }
-      // The character cannot be represented (or is an unpaired surrogate).
+      // The character cannot be represented (or is an unpaired surrogate),
+      // unless it is one of Windows' single bytes.
       char16_t unit;
       std::memcpy(&unit, in, sizeof unit);
       size_t skip = sizeof(char16_t);
@@ -228,7 +259,8 @@ void AppendAnsiEncodedWith(Converter& converter, std::u16string_view text, std::
         std::memcpy(&next, in + sizeof(char16_t), sizeof next);
         if (next >= 0xDC00 && next <= 0xDFFF) skip *= 2;
       }
-      out[w++] = '?';
+      const unsigned char windowsByte = WindowsSingleByteFor(unit);
+      out[w++] = windowsByte != 0 ? static_cast<char>(windowsByte) : '?';
       in += skip;
       inLeft -= skip;
     }

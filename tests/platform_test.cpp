@@ -192,7 +192,6 @@ TEST(PlatformText, UndecodableBytesBecomeReplacementCharacters) {
       // pair (EF BF) is one character; BD is the half-width katakana ｽ.
       {"\x81\nb", u"\uFFFD\nb"},
       {"a\x82", u"a\uFFFD"},
-      {"\x80\xA0", u"\uFFFD\uFFFD"},
       {"<\xEF\xBF\xBDl>", u"<\uFFFDｽl>"},
       // UTF-16: a lone last byte, and unpaired surrogates kept as they are.
       {kBomUtf16LE + "a\0b"s, u"a\uFFFD"},
@@ -271,6 +270,35 @@ TEST(PlatformText, EncodeText) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     EXPECT_EQ(c.bytes, EncodeText(c.text, c.encoding));
+  }
+}
+
+TEST(PlatformText, SingleBytesOfWindowsCodePage932) {
+  // Windows' table for code page 932 maps 0x80 to U+0080 and 0xA0, 0xFD, 0xFE,
+  // 0xFF to U+F8F0..U+F8F3, both ways; a file holding them comes back as it was.
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case kCases[] = {
+      {"\x80", u"\u0080"},
+      {"\xA0", u"\uF8F0"},
+      {"\xFD", u"\uF8F1"},
+      {"\xFE", u"\uF8F2"},
+      {"\xFF", u"\uF8F3"},
+      // Among two-byte characters whose trail byte is 5C (ソ, 表), half-width
+      // katakana (ｱ is B1) and ASCII.
+      {"\x83\x5c\x80\x95\x5c\xFF\xA0\xB1\xFE\\\xFDz", u"ソ\u0080表\uF8F3\uF8F0ｱ\uF8F2\\\uF8F1z"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    LoadedText loaded;
+    DecodeTextBytes(c.bytes, loaded);
+    EXPECT_EQ(c.text, loaded.text);
+    EXPECT_EQ(c.bytes, EncodeText(c.text, TextEncoding::Ansi));
+    std::string fromUtf8;
+    AppendAnsiEncodedFromUtf8(Utf8FromText(c.text), fromUtf8);
+    EXPECT_EQ(c.bytes, fromUtf8);
   }
 }
 
