@@ -1,9 +1,11 @@
 // Plane geometry: rotations, distances, points and tangent corners of flattened, tilted
-// circles, and the intersection of two lines given by segments.
+// circles, and the intersection of two lines given by segments. Sines and cosines are
+// Tamsu's own (trigonometry.h), so every build computes the same corners.
 #include <algorithm>
 #include <cmath>
 
 #include "util/MyFunc.h"
+#include "util/trigonometry.h"
 
 namespace {
 
@@ -26,19 +28,34 @@ bool OutsideSegment(double px, double py, double xa, double ya, double xb, doubl
   return xlo - kEpsilon > px || xhi + kEpsilon < px || ylo - kEpsilon > py || yhi + kEpsilon < py;
 }
 
+// The rotation of RotateX and RotateY by the angle whose cosine and sine are given.
+double TurnedX(double x, double y, double cx, double cy, double cosine, double sine) {
+  return cx + (x - cx) * cosine - (y - cy) * sine;
+}
+
+double TurnedY(double x, double y, double cx, double cy, double cosine, double sine) {
+  return cy + (x - cx) * sine + (y - cy) * cosine;
+}
+
 }  // namespace
 
 double RotateX(double x, double y, double cx, double cy, double ang) {
-  return cx + (x - cx) * std::cos(ang) - (y - cy) * std::sin(ang);
+  double sine = 0.0, cosine = 0.0;
+  PortableSinCos(ang, sine, cosine);
+  return TurnedX(x, y, cx, cy, cosine, sine);
 }
 
 double RotateY(double x, double y, double cx, double cy, double ang) {
-  return cy + (x - cx) * std::sin(ang) + (y - cy) * std::cos(ang);
+  double sine = 0.0, cosine = 0.0;
+  PortableSinCos(ang, sine, cosine);
+  return TurnedY(x, y, cx, cy, cosine, sine);
 }
 
 void RotatePoint(double& rx, double& ry, double x, double y, double cx, double cy, double ang) {
-  rx = RotateX(x, y, cx, cy, ang);
-  ry = RotateY(x, y, cx, cy, ang);
+  double sine = 0.0, cosine = 0.0;
+  PortableSinCos(ang, sine, cosine);
+  rx = TurnedX(x, y, cx, cy, cosine, sine);
+  ry = TurnedY(x, y, cx, cy, cosine, sine);
 }
 
 double PointDistance(double x1, double y1, double x2, double y2) {
@@ -48,10 +65,13 @@ double PointDistance(double x1, double y1, double x2, double y2) {
 
 void EllipsePoint(double& px, double& py, double cx, double cy, double r, double he, double ka,
                   double t) {
-  const double x0 = r * std::cos(t);
-  const double y0 = r * he * std::sin(t);
-  px = cx + RotateX(x0, y0, 0.0, 0.0, ka);
-  py = cy + RotateY(x0, y0, 0.0, 0.0, ka);
+  double sineT = 0.0, cosineT = 0.0, sineKa = 0.0, cosineKa = 0.0;
+  PortableSinCos(t, sineT, cosineT);
+  PortableSinCos(ka, sineKa, cosineKa);
+  const double x0 = r * cosineT;
+  const double y0 = r * he * sineT;
+  px = cx + TurnedX(x0, y0, 0.0, 0.0, cosineKa, sineKa);
+  py = cy + TurnedY(x0, y0, 0.0, 0.0, cosineKa, sineKa);
 }
 
 int SegmentIntersection(double& px, double& py, double x1, double y1, double x2, double y2,
@@ -86,17 +106,19 @@ int SegmentIntersection(double& px, double& py, double x1, double y1, double x2,
 void TangentCorner(double& px, double& py, double cx, double cy, double r, double he, double ka,
                    double sa, double da) {
   const double ea = sa + da;
-  const double ax = r * std::cos(sa), ay = r * he * std::sin(sa);
-  const double ax2 = ax + kTangentLength * std::cos(sa + kHalfPi);
-  const double ay2 = ay + kTangentLength * he * std::sin(sa + kHalfPi);
-  const double bx = r * std::cos(ea), by = r * he * std::sin(ea);
-  const double bx2 = bx + kTangentLength * std::cos(ea - kHalfPi);
-  const double by2 = by + kTangentLength * he * std::sin(ea - kHalfPi);
+  const double ax = r * PortableCos(sa), ay = r * he * PortableSin(sa);
+  const double ax2 = ax + kTangentLength * PortableCos(sa + kHalfPi);
+  const double ay2 = ay + kTangentLength * he * PortableSin(sa + kHalfPi);
+  const double bx = r * PortableCos(ea), by = r * he * PortableSin(ea);
+  const double bx2 = bx + kTangentLength * PortableCos(ea - kHalfPi);
+  const double by2 = by + kTangentLength * he * PortableSin(ea - kHalfPi);
   double qx = 0.0, qy = 0.0;
   if (SegmentIntersection(qx, qy, ax, ay, ax2, ay2, bx, by, bx2, by2) == 0) {
     qx = 0.0;
     qy = 0.0;
   }
-  px = cx + RotateX(qx, qy, 0.0, 0.0, ka);
-  py = cy + RotateY(qx, qy, 0.0, 0.0, ka);
+  double sineKa = 0.0, cosineKa = 0.0;
+  PortableSinCos(ka, sineKa, cosineKa);
+  px = cx + TurnedX(qx, qy, 0.0, 0.0, cosineKa, sineKa);
+  py = cy + TurnedY(qx, qy, 0.0, 0.0, cosineKa, sineKa);
 }
