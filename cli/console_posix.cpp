@@ -1,4 +1,4 @@
-// Console services on POSIX: isatty and the signal mask.
+// Console services on POSIX: argv as it is, isatty and the signal mask.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -22,6 +22,16 @@ sigset_t InterruptSignals() {
 }
 
 }  // namespace
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string MessagePath(const std::filesystem::path& path) { return path.string(); }
+
+void WriteMessage(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

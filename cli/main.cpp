@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/Conversion.h"
 #include "app/svg.h"
@@ -27,11 +28,11 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const std::filesystem::path& path) { return "'" + MessagePath(path) + "'"; }
 
 int Fail(ProgressLine& progress, const std::string& message) {
   progress.Stop();
-  std::fprintf(stderr, "tamsu-convert: %s\n", message.c_str());
+  WriteMessage(stderr, "tamsu-convert: " + message + "\n");
   return kExitFailed;
 }
 
@@ -87,9 +88,13 @@ int main(int argc, char** argv) {
   // up cleanly, instead of the program being killed half-way through the file.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  std::vector<const char*> argumentPointers;
+  for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
   CliOptions options;
   std::string error;
-  switch (ParseOptions(argc, argv, options, error)) {
+  switch (
+      ParseOptions(static_cast<int>(arguments.size()), argumentPointers.data(), options, error)) {
     case ParseOutcome::kHelp:
       std::fputs(HelpText(), stdout);
       return kExitDone;
@@ -97,7 +102,7 @@ int main(int argc, char** argv) {
       std::puts("tamsu-convert " TAMSU_VERSION);
       return kExitDone;
     case ParseOutcome::kUsageError:
-      std::fprintf(stderr, "tamsu-convert: %s\n%s", error.c_str(), UsageLine());
+      WriteMessage(stderr, "tamsu-convert: " + error + "\n" + UsageLine());
       return kExitUsage;
     case ParseOutcome::kRun:
       break;
@@ -172,9 +177,9 @@ int main(int argc, char** argv) {
   progress.Stop();
 
   if (!options.quiet) {
-    std::printf("%s: %lld triangle solids, %lld quadrilateral solids\n", target.string().c_str(),
-                static_cast<long long>(result.triangles),
-                static_cast<long long>(result.quadrilaterals));
+    WriteMessage(stdout, MessagePath(target) + ": " + std::to_string(result.triangles) +
+                             " triangle solids, " + std::to_string(result.quadrilaterals) +
+                             " quadrilateral solids\n");
   }
   return kExitDone;
 }

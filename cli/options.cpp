@@ -81,10 +81,17 @@ bool TakeValue(std::string_view arg, std::string_view shortName, std::string_vie
   return true;
 }
 
+// A path from an argument's UTF-8 bytes: taken as they are on POSIX, turned
+// into the UTF-16 path on Windows.
+std::filesystem::path PathFromArgument(std::string_view argument) {
+  return std::filesystem::path(std::u8string(argument.begin(), argument.end()));
+}
+
 }  // namespace
 
 ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options,
                           std::string& error) {
+  std::string_view fileArgument;
   bool haveFile = false;
   bool haveOutput = false;
   bool optionsEnded = false;
@@ -92,11 +99,12 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
     const std::string_view arg = argv[i];
     if (optionsEnded || arg.empty() || arg.front() != '-') {
       if (haveFile) {
-        error = "more than one FILE given: '" + options.file.string() + "' and '" +
+        error = "more than one FILE given: '" + std::string(fileArgument) + "' and '" +
                 std::string(arg) + "'";
         return ParseOutcome::kUsageError;
       }
-      options.file = std::filesystem::path(std::string(arg));
+      options.file = PathFromArgument(arg);
+      fileArgument = arg;
       haveFile = true;
       continue;
     }
@@ -145,14 +153,14 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
         error = "option '" + std::string(arg) + "' needs a path";
         return ParseOutcome::kUsageError;
       }
-      options.output = std::filesystem::path(std::string(value));
+      options.output = PathFromArgument(value);
       haveOutput = true;
     } else if (TakeValue(arg, "", "--svg", argc, argv, i, value, missing)) {
       if (missing || value.empty()) {
         error = "option '" + std::string(arg) + "' needs a path";
         return ParseOutcome::kUsageError;
       }
-      options.svg = std::filesystem::path(std::string(value));
+      options.svg = PathFromArgument(value);
     } else {
       error = "unknown option '" + std::string(arg) + "'";
       return ParseOutcome::kUsageError;

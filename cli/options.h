@@ -24,9 +24,10 @@ enum class ParseOutcome {
   kUsageError,  ///< print the message and UsageLine() to stderr and fail with 2
 };
 
-/// Parses argv[1..argc-1]. Options may come before or after FILE; "--" ends
-/// them. A value may be attached ("-n5", "--divisions=5") or follow ("-n 5").
-/// On kUsageError `error` says what is wrong.
+/// Parses argv[1..argc-1], UTF-8 text (CommandLineArguments in console.h
+/// gives them so on Windows) or, on POSIX, any bytes. Options may come before or after FILE; "--"
+/// ends them. A value may be attached ("-n5", "--divisions=5") or follow ("-n 5"). On kUsageError
+/// `error` says what is wrong.
 ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options,
                           std::string& error);
 
