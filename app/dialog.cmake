@@ -4,9 +4,6 @@ add_library(tamsu_dialog STATIC ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp)
 target_include_directories(tamsu_dialog PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tamsu_dialog PUBLIC tamsu_app PRIVATE tamsu_warnings)
 
-set(TAMSU_GUI_TEST_WINDOWS_EXE "" CACHE FILEPATH
-    "tamsu.exe of a MinGW build, for the GUI tests to drive under Wine (empty: Linux only)")
-
 # Run once the whole tree is configured: the unit tests exercise TForm1 with a
 # fake view, and the GUI tests drive the real program under Xvfb.
 function(tamsu_dialog_tests)
@@ -23,15 +20,23 @@ function(tamsu_dialog_tests)
   endif()
   add_executable(tamsu_send_close ${PROJECT_SOURCE_DIR}/tests/gui/send_close.cpp)
   target_link_libraries(tamsu_send_close PRIVATE ${X11_LIBRARIES} tamsu_warnings)
+  # The Windows programs, with the 64-bit tamsu-convert.exe checking the code page.
   set(windows_args)
-  if(TAMSU_GUI_TEST_WINDOWS_EXE)
-    set(windows_args --windows ${TAMSU_GUI_TEST_WINDOWS_EXE})
+  if(TAMSU_TEST_WINDOWS64_BUILD)
+    list(APPEND windows_args --windows ${TAMSU_TEST_WINDOWS64_BUILD}/app/win32/tamsu.exe)
+  endif()
+  if(TAMSU_TEST_WINDOWS32_BUILD)
+    list(APPEND windows_args --windows32 ${TAMSU_TEST_WINDOWS32_BUILD}/app/win32/tamsu.exe)
+  endif()
+  if(windows_args)
+    list(APPEND windows_args --windows-convert ${TAMSU_TEST_WINDOWS_CONVERT_EXE})
   endif()
   add_test(NAME GuiDialog
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gui/run_gui_tests.sh
                    --linux $<TARGET_FILE:tamsu> --convert $<TARGET_FILE:tamsu-convert>
                    --close-helper $<TARGET_FILE:tamsu_send_close>
-                   --sample ${PROJECT_SOURCE_DIR}/samples/JWC_TEMP.TXT ${windows_args})
+                   --sample ${PROJECT_SOURCE_DIR}/tests/data/codepage/japanese-texts.txt
+                   ${windows_args})
   # 77: no Xvfb or xdotool on this machine.
   set_tests_properties(GuiDialog PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE
                                             LABELS gui)

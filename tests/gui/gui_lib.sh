@@ -1,13 +1,15 @@
-# Shared by the GUI scripts: a private X server, starting a dialog program in a
-# folder of its own, waiting for its windows by name with time limits.
-# Source it; call gui_start_x (and gui_start_wine for the Windows program) first.
+# Shared by the GUI and Wine scripts: a private X server, a private Wine prefix
+# in code page 932, starting a dialog program in a folder of its own, waiting
+# for its windows by name with time limits.
+# Source it; call gui_start_x (and gui_start_wine for the Windows programs) first.
 
 gui_tmp=""
 gui_xvfb_pid=""
 gui_wine_started=""
 gui_program_pid=""
 
-# Named checks, counted: `check NAME COMMAND...` runs one and prints ok or FAIL.
+# Named checks, counted: `check NAME COMMAND...` runs one, prints ok or FAIL
+# and returns the command's success.
 passed=0
 failed=0
 check() {  # check NAME COMMAND...: one named check
@@ -19,6 +21,7 @@ check() {  # check NAME COMMAND...: one named check
   else
     failed=$((failed + 1))
     echo "  FAIL  $name"
+    return 1
   fi
 }
 
@@ -41,10 +44,16 @@ gui_cleanup() {
 # Seconds since the epoch with microseconds.
 gui_now() { printf '%s' "${EPOCHREALTIME/,/.}"; }
 
-# Starts Xvfb on a free display and exports DISPLAY.
-gui_start_x() {
+# The scratch folder gui_tmp, removed with everything else on exit.
+gui_make_tmp() {
+  [[ -n $gui_tmp ]] && return 0
   gui_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tamsu-gui.XXXXXX")
   trap gui_cleanup EXIT
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+gui_start_x() {
+  gui_make_tmp
   local fifo=$gui_tmp/display
   : >"$fifo"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$gui_tmp/xvfb.log" 2>&1 &
@@ -62,11 +71,34 @@ gui_start_x() {
   return 1
 }
 
-# A private Wine prefix: Wine draws the window frames itself (there is no
-# window manager), and the UI fonts fall back to IPAGothic for Japanese.
+# Exports a Japanese locale, LC_ALL=ja_JP.UTF-8, built privately into a
+# LOCPATH folder when the system has none. Wine takes the ANSI code page from
+# the locale: 932 only when the C library knows ja_JP; LANG alone, or a locale
+# the system lacks, silently gives code page 1252.
+gui_japanese_locale() {
+  gui_make_tmp
+  unset LC_CTYPE
+  if ! LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null | grep -qx UTF-8; then
+    command -v localedef >/dev/null || { echo "  no localedef to build ja_JP.UTF-8" >&2; return 1; }
+    mkdir -p "$gui_tmp/locales"
+    localedef -i ja_JP -f UTF-8 "$gui_tmp/locales/ja_JP.UTF-8" >/dev/null 2>&1
+    export LOCPATH=$gui_tmp/locales
+    LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null | grep -qx UTF-8 ||
+      { echo "  localedef could not build ja_JP.UTF-8" >&2; return 1; }
+  fi
+  # Bash itself cannot see LOCPATH and says so; the programs it starts can.
+  { export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8; } 2>/dev/null
+}
+
+# gui_start_wine [TAMSU_CONVERT_EXE]: a fresh private Wine prefix in code page
+# 932, as on a Japanese Windows (a prefix made before 32-bit Wine was
+# installed could not run the 32-bit programs). Wine draws the window frames
+# itself (there is no window manager), and the UI fonts fall back to IPAGothic
+# for Japanese. With TAMSU_CONVERT_EXE, fails unless it reports code page 932.
 gui_start_wine() {
+  gui_make_tmp
+  gui_japanese_locale || return 1
   export WINEPREFIX=$gui_tmp/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  export LANG=ja_JP.UTF-8
   gui_wine_started=1
   wineboot -i >"$gui_tmp/wineboot.log" 2>&1 || true
   local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
@@ -77,6 +109,23 @@ gui_start_wine() {
   done
   wineserver -w
   wineserver -p  # stays up between the runs
+  if (($#)); then gui_check_code_page "$1" || return 1; fi
+}
+
+# gui_check_code_page TAMSU_CONVERT_EXE: the Windows programs run in code page
+# 932: tamsu-convert.exe reads a file without byte-order mark as cp932. (Its
+# output goes to a file: Wine's own processes, started with it, would hold a
+# pipe open.)
+gui_check_code_page() {
+  local info program
+  printf 'hq\r\n' >"$gui_tmp/code-page.txt"
+  program=$(realpath "$1")
+  (cd "$gui_tmp" && wine "$program" --info code-page.txt >code-page.out 2>&1)
+  info=$(tr -d '\r' <"$gui_tmp/code-page.out" | head -n1)
+  [[ $info == "encoding: cp932" ]] && return 0
+  echo "  Wine runs the Windows programs in the wrong code page: '$info'," \
+    "not 'encoding: cp932'" >&2
+  return 1
 }
 
 # The visible windows whose name starts with "Tamsu", one id a line.
@@ -111,14 +160,14 @@ gui_wait_exit() {
   return 1
 }
 
-# gui_launch KIND DIR: starts the program copied into DIR ("linux": ./tamsu,
-# "windows": wine tamsu.exe) with DIR as its working folder.
+# gui_launch DIR PROGRAM: starts the program copied into DIR (a name ending
+# in .exe under Wine) with DIR as its working folder.
 gui_launch() {
-  local kind=$1 dir=$2
-  if [[ $kind == windows ]]; then
-    (cd "$dir" && exec wine tamsu.exe >"$dir/program.log" 2>&1) &
+  local dir=$1 program=$2
+  if [[ $program == *.exe ]]; then
+    (cd "$dir" && exec wine "$program" >"$dir/program.log" 2>&1) &
   else
-    (cd "$dir" && exec ./tamsu >"$dir/program.log" 2>&1) &
+    (cd "$dir" && exec "./$program" >"$dir/program.log" 2>&1) &
   fi
   gui_program_pid=$!
 }

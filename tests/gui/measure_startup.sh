@@ -2,7 +2,8 @@
 # Measures how long the dialog programs take from start until their window is
 # shown (the exchange file is read before the window appears), and from Enter
 # until the program has written the answer and ended. Runs under a private
-# Xvfb; the Windows program runs under Wine with a wineserver kept running.
+# Xvfb; the Windows program runs under Wine (code page 932) with a wineserver
+# kept running.
 #
 #   measure_startup.sh [--linux PATH] [--windows PATH] [--runs N] FILE...
 #
@@ -33,10 +34,12 @@ measure() {
   for ((i = 0; i < runs; i++)); do
     dir=$gui_tmp/measure-$kind-$i
     rm -rf "$dir" && mkdir -p "$dir"
-    if [[ $kind == windows ]]; then cp "$program" "$dir/tamsu.exe"; else cp "$program" "$dir/tamsu"; fi
+    local name=tamsu
+    [[ $kind == windows ]] && name=tamsu.exe
+    cp "$program" "$dir/$name"
     cp "$file" "$dir/JWC_TEMP.TXT"
     t0=$(gui_now)
-    gui_launch "$kind" "$dir"
+    gui_launch "$dir" "$name"
     gui_wait_windows 1 300 || { echo "$kind: no window" >&2; return 1; }
     t1=$(gui_now)
     gui_focus "$(gui_windows | head -n1)"

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # End-to-end tests of the dialog programs: the Linux program (FLTK) and the
-# Windows program under Wine, driven under Xvfb with xdotool as a user would.
-# Each run copies the program, the exchange file and (when the case needs
-# one) a settings file into a fresh folder, since both files live beside the
-# program.
+# 64-bit and 32-bit Windows programs under Wine in code page 932, as on a
+# Japanese Windows, driven under Xvfb with xdotool as a user would. Each run
+# copies the program (the Windows ones named as in the release zip), the
+# exchange file and (when the case needs one) a settings file into a fresh
+# folder, since both files live beside the program.
 #
 #   run_gui_tests.sh --convert PATH --sample PATH [--linux PATH] [--windows PATH]
+#                    [--windows32 PATH] [--windows-convert PATH]
 #                    [--close-helper PATH] [--screenshots DIR]
 #
-#   --linux PATH         the Linux program tamsu
-#   --windows PATH       the Windows program tamsu.exe (run with wine)
-#   --convert PATH       tamsu-convert for Linux: the expected answers
-#   --sample PATH        the exchange file the dialog converts
-#   --close-helper PATH  send_close: the close request of a title bar's close button
-#   --screenshots DIR    also save screenshot-linux.png / screenshot-windows.png
+#   --linux PATH            the Linux program tamsu
+#   --windows PATH          the 64-bit Windows program, run as tamsu64.exe
+#   --windows32 PATH        the 32-bit Windows program, run as tamsu32.exe
+#   --windows-convert PATH  tamsu-convert.exe, which must find code page 932
+#                           under Wine before the Windows programs are run
+#   --convert PATH          tamsu-convert for Linux: the expected answers
+#   --sample PATH           the exchange file the dialog converts; its texts
+#                           should not survive a wrong code page
+#   --close-helper PATH     send_close: the close request of a title bar's close button
+#   --screenshots DIR       also save screenshot-linux.png, screenshot-windows.png
+#                           (64-bit) and screenshot-windows32.png
 #
 # Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no Xvfb,
 # xdotool or program to drive).
@@ -23,11 +30,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=gui_lib.sh
 source "$here/gui_lib.sh"
 
-linux="" windows="" convert="" sample="" close_helper="" screenshots=""
+linux="" windows="" windows32="" windows_convert="" convert="" sample="" close_helper=""
+screenshots=""
 while (($#)); do
   case $1 in
     --linux) linux=$2; shift 2 ;;
     --windows) windows=$2; shift 2 ;;
+    --windows32) windows32=$2; shift 2 ;;
+    --windows-convert) windows_convert=$2; shift 2 ;;
     --convert) convert=$2; shift 2 ;;
     --sample) sample=$2; shift 2 ;;
     --close-helper) close_helper=$2; shift 2 ;;
@@ -41,11 +51,32 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [[ -x $convert && -f $sample ]] || { echo "run_gui_tests.sh: --convert and --sample are required" >&2; exit 2; }
-if [[ -n $windows ]] && ! command -v wine >/dev/null; then
-  echo "note: wine is not installed; the Windows program is not tested"
-  windows=""
+if [[ -n $windows$windows32 ]] && ! command -v wine >/dev/null; then
+  echo "note: wine is not installed; the Windows programs are not tested"
+  windows="" windows32=""
 fi
-[[ -n $linux || -n $windows ]] || skip "no program to drive"
+if [[ -n $windows$windows32 && ! -f $windows_convert ]]; then
+  echo "run_gui_tests.sh: --windows-convert is required with --windows and --windows32" >&2
+  exit 2
+fi
+[[ -n $linux || -n $windows || -n $windows32 ]] || skip "no program to drive"
+
+# The program of each kind, the name it runs under, and its settings file.
+program_path() {
+  case $1 in
+    windows64) echo "$windows" ;;
+    windows32) echo "$windows32" ;;
+    *) echo "$linux" ;;
+  esac
+}
+program_name() {
+  case $1 in
+    windows64) echo tamsu64.exe ;;
+    windows32) echo tamsu32.exe ;;
+    *) echo tamsu ;;
+  esac
+}
+settings_name() { local name; name=$(program_name "$1"); echo "${name%.exe}.dat"; }
 
 same_bytes() {
   cmp -s "$1" "$2" && return 0
@@ -67,15 +98,11 @@ expected_answer() {  # expected_answer OUT DIVISIONS KINDS
 prepare() {
   local kind=$1 name=$2 dir=$gui_tmp/$1-$2
   mkdir -p "$dir"
-  if [[ $kind == windows ]]; then
-    cp "$windows" "$dir/tamsu.exe"
-  else
-    cp "$linux" "$dir/tamsu"
-  fi
+  cp "$(program_path "$kind")" "$dir/$(program_name "$kind")"
   cp "$sample" "$dir/JWC_TEMP.TXT"
   if (($# > 2)); then
     # shellcheck disable=SC2059
-    printf "$3" >"$dir/tamsu.dat"
+    printf "$3" >"$dir/$(settings_name "$kind")"
   fi
   echo "$dir"
 }
@@ -84,8 +111,8 @@ prepare() {
 main_window=""
 open_dialog() {
   local limit=20
-  [[ $1 == windows ]] && limit=90
-  gui_launch "$1" "$2"
+  [[ $1 == windows* ]] && limit=90
+  gui_launch "$2" "$(program_name "$1")"
   if ! gui_wait_windows 1 "$limit"; then
     echo "  the dialog did not appear within ${limit}s ($(gui_window_count) windows named Tamsu;" \
       "program $(still_running && echo running || echo ended))" >&2
@@ -100,11 +127,12 @@ open_dialog() {
 screenshot() {  # screenshot KIND: the dialog as it looks now
   [[ -n $screenshots ]] || return 0
   mkdir -p "$screenshots"
-  local geometry x y w h
+  local geometry x y w h name=$1
+  [[ $name == windows64 ]] && name=windows
   geometry=$(xdotool getwindowgeometry "$main_window")
   read -r x y < <(awk '/Position:/ { split($2, p, ","); print p[1], p[2] }' <<<"$geometry")
   read -r w h < <(awk '/Geometry:/ { split($2, g, "x"); print g[1], g[2] }' <<<"$geometry")
-  import -window root -crop "${w}x${h}+${x}+${y}" "$screenshots/screenshot-$1.png"
+  import -window root -crop "${w}x${h}+${x}+${y}" "$screenshots/screenshot-$name.png"
 }
 
 finish_run() {  # waits for the program to end; kills it if it does not
@@ -120,7 +148,7 @@ all_kinds=full,sector,segment,outside,ring
 
 run_suite() {
   local kind=$1 dir
-  echo "$kind program"
+  echo "$kind program ($(program_name "$kind"))"
 
   # Enter on a first run converts with the defaults and stores them.
   dir=$(prepare "$kind" enter)
@@ -131,7 +159,7 @@ run_suite() {
     check "$kind: Enter ends the program" finish_run
     expected_answer "$dir/expected.txt" 24 "$all_kinds"
     check "$kind: Enter writes tamsu-convert's answer" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
-    check "$kind: settings after Enter" settings_are "$dir/tamsu.dat" \
+    check "$kind: settings after Enter" settings_are "$dir/$(settings_name "$kind")" \
       $'50\r\n50\r\n24\r\n1\r\n1\r\n1\r\n1\r\n1\r\n'
   else
     check "$kind: dialog opens" false
@@ -145,7 +173,7 @@ run_suite() {
     check "$kind: Enter ends the program" finish_run
     expected_answer "$dir/expected.txt" 5 sector,outside,ring
     check "$kind: converts with the stored choices" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
-    check "$kind: the position comes back unchanged" settings_are "$dir/tamsu.dat" \
+    check "$kind: the position comes back unchanged" settings_are "$dir/$(settings_name "$kind")" \
       $'200\r\n150\r\n5\r\n0\r\n1\r\n0\r\n1\r\n1\r\n'
   else
     check "$kind: dialog opens" false
@@ -161,7 +189,7 @@ run_suite() {
     check "$kind: Enter in the division box ends the program" finish_run
     expected_answer "$dir/expected.txt" 3 "$all_kinds"
     check "$kind: 2 typed converts with 3 divisions" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
-    check "$kind: settings hold 3 divisions" settings_are "$dir/tamsu.dat" \
+    check "$kind: settings hold 3 divisions" settings_are "$dir/$(settings_name "$kind")" \
       $'50\r\n50\r\n3\r\n1\r\n1\r\n1\r\n1\r\n1\r\n'
   else
     check "$kind: dialog opens" false
@@ -171,7 +199,7 @@ run_suite() {
   local how
   for how in Escape close-button; do
     dir=$(prepare "$kind" "cancel-$how" '120\r\n80\r\n7\r\n')
-    cp "$dir/tamsu.dat" "$dir/settings-before"
+    cp "$dir/$(settings_name "$kind")" "$dir/settings-before"
     if open_dialog "$kind" "$dir"; then
       xdotool key Tab Tab space  # untick CheckBox1
       if [[ $how == Escape ]]; then
@@ -183,7 +211,7 @@ run_suite() {
       fi
       check "$kind: $how ends the program" finish_run
       check "$kind: $how keeps JWC_TEMP.TXT" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
-      check "$kind: $how keeps the settings file" same_bytes "$dir/settings-before" "$dir/tamsu.dat"
+      check "$kind: $how keeps the settings file" same_bytes "$dir/settings-before" "$dir/$(settings_name "$kind")"
     else
       check "$kind: dialog opens" false
     fi
@@ -211,7 +239,7 @@ run_suite() {
     check "$kind: Enter after ticking ends the program" finish_run
     expected_answer "$dir/expected.txt" 4 full
     check "$kind: converts the ticked kind only" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
-    check "$kind: settings after the second OK" settings_are "$dir/tamsu.dat" \
+    check "$kind: settings after the second OK" settings_are "$dir/$(settings_name "$kind")" \
       $'60\r\n70\r\n4\r\n1\r\n0\r\n0\r\n0\r\n0\r\n'
   else
     check "$kind: dialog opens" false
@@ -222,10 +250,12 @@ gui_start_x || exit 1
 if [[ -n $linux ]]; then
   run_suite linux
 fi
-if [[ -n $windows ]]; then
-  echo "preparing a Wine prefix (the first start takes a while)"
-  gui_start_wine
-  run_suite windows
+if [[ -n $windows$windows32 ]]; then
+  echo "preparing a Wine prefix in code page 932 (the first start takes a while)"
+  if check "Wine runs the Windows programs in code page 932" gui_start_wine "$windows_convert"; then
+    [[ -n $windows ]] && run_suite windows64
+    [[ -n $windows32 ]] && run_suite windows32
+  fi
 fi
 
 echo "$passed passed, $failed failed"

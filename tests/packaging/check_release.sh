@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Builds the Windows release zip with packaging/make-release and checks it as a
 # Jw_cad user gets it: the files in the zip, the batch file's directives, the
-# DLLs the programs import, and the batch file run by Wine's cmd in a folder
-# holding JWC_TEMP.TXT, its dialog confirmed with Enter, the answer compared
-# with tamsu-convert's.
+# DLLs the programs import, and the batch file run by Wine's cmd in code page
+# 932 in a folder holding JWC_TEMP.TXT, as on 64-bit and on 32-bit Windows
+# (tamsu64.exe, then tamsu32.exe), its dialog confirmed with Enter, the answer
+# compared byte for byte with tamsu-convert's.
 #
-#   check_release.sh --convert PATH --sample PATH --work DIR
+#   check_release.sh --convert PATH --sample PATH --work DIR [--windows-convert PATH]
 #
-#   --convert PATH  tamsu-convert for Linux: the expected answer
-#   --sample PATH   the exchange file to convert
-#   --work DIR      holds the build folders and the zip between runs
+#   --convert PATH          tamsu-convert for Linux: the expected answer
+#   --sample PATH           the exchange file to convert; its texts should not
+#                           survive a wrong code page
+#   --work DIR              holds the build folders and the zip between runs
+#   --windows-convert PATH  tamsu-convert.exe, which must find code page 932
+#                           under Wine before the batch file is run
 #
 # Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no MinGW-w64
-# or zip; or no Wine, Xvfb or xdotool, after the checks that need none passed).
+# or zip; or no Wine, Xvfb, xdotool or --windows-convert, after the checks that
+# need none passed).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,10 +25,11 @@ root=$(cd "$here/../.." && pwd)
 # shellcheck source=../gui/gui_lib.sh
 source "$root/tests/gui/gui_lib.sh"
 
-convert="" sample="" work=""
+convert="" sample="" work="" windows_convert=""
 while (($#)); do
   case $1 in
     --convert) convert=$2; shift 2 ;;
+    --windows-convert) windows_convert=$2; shift 2 ;;
     --sample) sample=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     *) echo "check_release.sh: unknown argument $1" >&2; exit 2 ;;
@@ -154,21 +160,16 @@ check "the directives #jww #cd #h1 #hc #g1 #zz #zw #zc #ht10 #ht20 #e" directive
 for tool in wine wineserver winepath Xvfb xdotool localedef; do
   command -v "$tool" >/dev/null || finish "$tool is not installed: the batch file is not run"
 done
+[[ -f $windows_convert ]] ||
+  finish "no --windows-convert to check the code page with: the batch file is not run"
 
-# Wine's cmd reads the batch file in the ANSI code page, 932 only in a Japanese
-# locale; the locale is built privately when the system has none.
+# Wine's cmd reads the batch file, and the programs read JWC_TEMP.TXT, in the
+# ANSI code page: 932 as on a Japanese Windows, or the checks mean nothing.
 gui_start_x || exit 1
 trap cleanup EXIT
-unset LC_ALL LC_CTYPE
-if ! LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null | grep -qx UTF-8; then
-  mkdir -p "$gui_tmp/locales"
-  localedef -i ja_JP -f UTF-8 "$gui_tmp/locales/ja_JP.UTF-8" 2>/dev/null
-  export LOCPATH=$gui_tmp/locales
-  LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null | grep -qx UTF-8 ||
-    finish "no Japanese locale: the batch file is not run"
-fi
-echo "preparing a Wine prefix (the first start takes a while)"
-gui_start_wine
+echo "preparing a Wine prefix in code page 932 (the first start takes a while)"
+check "Wine runs the Windows programs in code page 932" gui_start_wine "$windows_convert" ||
+  finish
 
 # run_batch DIR BATCH-FILE: runs the batch file by its Windows path with
 # another folder as the current one, as Jw_cad does.
@@ -181,26 +182,42 @@ run_batch() {
 
 still_running() { kill -0 "$1" 2>/dev/null; }
 
-echo "the batch file under Wine"
-# A folder name with a blank and Japanese characters, as in many users' paths.
-dir="$gui_tmp/Jw cad 外部変形/Tamsu"
-mkdir -p "$(dirname "$dir")"
-cp -r "$folder" "$dir"
-cp "$sample" "$dir/JWC_TEMP.TXT"
-run_batch "$dir" "$dir/TAMSU.BAT"
-cmd_pid=$gui_program_pid
-if gui_wait_windows 1 90; then
-  sleep 1
-  check "the batch file waits while the dialog is open" still_running "$cmd_pid"
-  gui_focus "$(gui_windows | head -n1)"
-  xdotool key Return
-  check "the batch file ends after Enter" gui_wait_exit 60
-  "$convert" -q -o "$gui_tmp/expected.txt" "$sample"
-  check "the answer is tamsu-convert's" cmp "$gui_tmp/expected.txt" "$dir/JWC_TEMP.TXT"
-  check "the 64-bit program ran" test -f "$dir/tamsu64.dat" -a ! -e "$dir/tamsu32.dat"
-else
-  check "the dialog opens (cmd.log: $(tr -d '\r' <"$dir/cmd.log" | tail -n1))" false
-fi
+"$convert" -q -o "$gui_tmp/expected.txt" "$sample"
+
+# run_release BITS: the zip's folder unpacked where many users' paths lead (a
+# blank and Japanese characters), the batch file run as Jw_cad runs it on
+# 64-bit Windows, or on 32-bit Windows through a batch file (CP932, as cmd
+# reads it) that sets what cmd reports there; Enter in the dialog.
+run_release() {
+  local bits=$1 dir="$gui_tmp/Jw cad 外部変形 $1/Tamsu" batch other=32
+  [[ $bits == 32 ]] && other=64
+  echo "the batch file under Wine, as on $bits-bit Windows"
+  mkdir -p "$(dirname "$dir")"
+  cp -r "$folder" "$dir"
+  cp "$sample" "$dir/JWC_TEMP.TXT"
+  batch=$dir/TAMSU.BAT
+  if [[ $bits == 32 ]]; then
+    batch="$gui_tmp/as 32-bit Windows.bat"
+    printf '@echo off\r\nset PROCESSOR_ARCHITECTURE=x86\r\nset PROCESSOR_ARCHITEW6432=\r\ncall "%s"\r\n' \
+      "$(winepath -w "$dir/TAMSU.BAT")" | iconv -f UTF-8 -t CP932 >"$batch"
+  fi
+  run_batch "$dir" "$batch"
+  local cmd_pid=$gui_program_pid
+  if gui_wait_windows 1 90; then
+    sleep 1
+    check "$bits-bit: the batch file waits while the dialog is open" still_running "$cmd_pid"
+    gui_focus "$(gui_windows | head -n1)"
+    xdotool key Return
+    check "$bits-bit: the batch file ends after Enter" gui_wait_exit 60
+    check "$bits-bit: the answer is tamsu-convert's, byte for byte" \
+      cmp "$gui_tmp/expected.txt" "$dir/JWC_TEMP.TXT"
+    check "$bits-bit: tamsu$bits.exe ran" test -f "$dir/tamsu$bits.dat" -a ! -e "$dir/tamsu$other.dat"
+  else
+    check "$bits-bit: the dialog opens (cmd.log: $(tr -d '\r' <"$dir/cmd.log" | tail -n1))" false
+  fi
+}
+run_release 64
+run_release 32
 
 # Which program the batch file picks, seen in a folder without programs, where
 # its answer is an error line naming the program it looked for.
