@@ -56,11 +56,16 @@ std::string SystemMessage(DWORD code) {
 
 std::string PathUtf8(const std::filesystem::path& path) { return Utf8FromText(TextFromPath(path)); }
 
-// Byte classes of the active code page: which bytes start a two-byte character.
+// Byte classes of the active code page: which bytes start a two-byte character,
+// and which can follow such a byte as its second: from 0x40 on, never 0x7F or
+// 0xFF, and in code page 932 never beyond 0xFC (the Linux build's rule).
 struct LeadBytes {
   bool lead[256] = {};
+  bool trail[256] = {};
   LeadBytes() {
+    const UINT codePage = GetACP();
     for (int b = 0x80; b < 256; ++b) lead[b] = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(b));
+    for (int b = 0x40; b < 0xFF; ++b) trail[b] = b != 0x7F && (codePage != 932 || b <= 0xFC);
   }
 };
 
@@ -71,7 +76,7 @@ const LeadBytes& AnsiLeadBytes() {
 
 // Decodes one run of non-ASCII characters; on undecodable input it goes
 // character by character and writes U+FFFD for each one that fails. A lead
-// byte followed by a byte below 0x40 (never a trail byte) fails alone.
+// byte followed by a byte that cannot trail fails alone.
 void DecodeRun(const char* run, int length, const LeadBytes& leads, std::u16string& out,
                size_t& w) {
   auto* dst = reinterpret_cast<wchar_t*>(out.data() + w);
@@ -85,7 +90,9 @@ void DecodeRun(const char* run, int length, const LeadBytes& leads, std::u16stri
   while (i < length) {
     const auto b = static_cast<unsigned char>(run[i]);
     int size = 1;
-    if (leads.lead[b] && i + 1 < length && static_cast<unsigned char>(run[i + 1]) >= 0x40) size = 2;
+    if (leads.lead[b] && i + 1 < length && leads.trail[static_cast<unsigned char>(run[i + 1])]) {
+      size = 2;
+    }
     wchar_t pair[2];
     made = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, run + i, size, pair, 2);
     if (made > 0) {

@@ -92,6 +92,18 @@ for bits in 64 32; do
     same_bytes "$work/japanese.linux" "$work/japanese.$bits"
 done
 
+echo "bytes that make no character"
+# A lead byte before a byte that cannot trail it (7F, a blank, CR) fails alone
+# and the other byte stays; an unmapped pair is one character.
+printf 'hq\r\nch 0 0 1 0 "a\x81\x7fb\xfc\x7fc\x9f d\x85\x40e\xeb\x40\xef\r\n' \
+  >"$work/undecodable.txt"
+"$convert" -q -o "$work/undecodable.linux" "$work/undecodable.txt"
+for bits in 64 32; do
+  windows $bits -q -o "undecodable.$bits" undecodable.txt
+  check "$bits-bit: the Linux answer, byte for byte" \
+    same_bytes "$work/undecodable.linux" "$work/undecodable.$bits"
+done
+
 echo "file names on the command line"
 # A full-width space (U+3000) and Japanese characters; and Korean ones, which
 # code page 932 lacks.
