@@ -403,7 +403,7 @@ TEST_F(ControllerTest, SettingsFileIsDeletedWhenItCannotBeWritten) {
   WriteBytes(Settings(), "10\r\n20\r\n30\r\n");
   Show();
   SetReplaceFileFailureForTesting("disk full");
-  form_->Button1Click();
+  form_->SaveDatFile();
   SetReplaceFileFailureForTesting("");
   EXPECT_FALSE(fs::exists(Settings()));
 

@@ -137,11 +137,11 @@ TEST(Reliability, FileSizeLimitFailsWithoutAPartialAnswer) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    bool fileKept;  // false: the host's file is deleted, as no answer could be written
+    const char* says;  // what the message says of FILE
   };
   const Case kCases[] = {
-      {"answer over FILE", {"-q", "-n", "100", "FILE"}, false},
-      {"answer beside FILE", {"-q", "-n", "100", "-o", "answer.txt", "FILE"}, true},
+      {"answer over FILE", {"-q", "-n", "100", "FILE"}, "(FILE is unchanged)"},
+      {"answer beside FILE", {"-q", "-n", "100", "-o", "answer.txt", "FILE"}, "answer.txt"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -151,12 +151,11 @@ TEST(Reliability, FileSizeLimitFailsWithoutAPartialAnswer) {
     EXPECT_EQ(0, run.signal) << "ended by signal " << run.signal;
     EXPECT_EQ(1, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.err, "cannot write the answer")) << run.err;
-    // No temporary file and no partial answer is left behind.
-    EXPECT_EQ(c.fileKept ? std::vector<std::string>{"FILE"} : std::vector<std::string>{},
-              dir.Names());
-    if (c.fileKept) {
-      EXPECT_EQ(input, ReadBytes(dir / "FILE"));
-    }
+    EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    // No temporary file and no partial answer is left behind; the input is
+    // as it was.
+    EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
   }
 }
 
@@ -190,11 +189,12 @@ TEST(Reliability, DialogClosesWhenItsFilesCannotBeWritten) {
     const char* name;
     const char* seam;      // every replacement fails with this reason ("": none)
     bool settingsFolder;   // a folder stands where the settings file goes
-    bool answerWritten;    // else the exchange file is deleted
+    bool answerWritten;    // else the exchange file keeps the input
     bool settingsPresent;  // a settings file is left
   };
   const Case kCases[] = {
-      {"permission denied", "permission denied", false, false, false},
+      // The answer is not written: the message box says so, the settings stay.
+      {"permission denied", "permission denied", false, false, true},
       {"settings path is a folder", "", true, true, false},
   };
   for (const Case& c : kCases) {
@@ -215,23 +215,25 @@ TEST(Reliability, DialogClosesWhenItsFilesCannotBeWritten) {
     SetReplaceFileFailureForTesting("");
 
     EXPECT_EQ(1, view.closeCount);
-    EXPECT_EQ(0, view.messages);
+    EXPECT_EQ(c.answerWritten ? 0 : 1, view.messages);
+    EXPECT_EQ(!c.answerWritten, form.Failed());
     EXPECT_EQ(nullptr, form.JG) << "the model is freed: the dialog has closed";
+    const std::string answer = ReadBytes(dir / "JWC_TEMP.TXT");
     if (c.answerWritten) {
-      const std::string answer = ReadBytes(dir / "JWC_TEMP.TXT");
       EXPECT_EQ("hd\r\n", answer.substr(0, 4));
-      EXPECT_NE(input, answer);
     } else {
-      EXPECT_FALSE(fs::exists(dir / "JWC_TEMP.TXT"));
+      EXPECT_EQ(input, answer);
     }
     EXPECT_EQ(c.settingsPresent, fs::is_regular_file(dir / "tamsu.dat"));
+    if (c.settingsPresent) {
+      EXPECT_EQ(settings, ReadBytes(dir / "tamsu.dat"));
+    }
     if (c.settingsFolder) {
       EXPECT_TRUE(fs::is_directory(dir / "tamsu.dat" / "inside"));
     }
     // Nothing else (no temporary file) is left in the folder.
-    std::vector<std::string> expected;
-    if (c.answerWritten) expected.push_back("JWC_TEMP.TXT");
-    if (c.settingsFolder) expected.push_back("tamsu.dat");
+    std::vector<std::string> expected = {"JWC_TEMP.TXT"};
+    if (c.settingsFolder || c.settingsPresent) expected.push_back("tamsu.dat");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, dir.Names());
   }
@@ -304,7 +306,7 @@ TEST(Reliability, TwoHundredKillsLeaveInputOrWholeAnswer) {
     // anything else.
     for (const std::string& name : dir.Names()) {
       if (name == "FILE") continue;
-      EXPECT_EQ(0u, name.rfind(".FILE.tamsu-", 0)) << name;
+      EXPECT_EQ(0u, name.rfind(".tamsu-", 0)) << name;
       ++temporaries;
       fs::remove(dir / name);
     }
