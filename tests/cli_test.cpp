@@ -168,6 +168,59 @@ TEST(Cli, SpellingsOfOptionsAgree) {
   }
 }
 
+// The shape codes ending the "sc" lines that the answer writes back, in order.
+std::vector<std::string> CircleSolidCodes(const std::string& answer) {
+  std::vector<std::string> codes;
+  size_t pos = 0;
+  while (pos < answer.size()) {
+    const size_t end = answer.find("\r\n", pos);
+    const std::string line = answer.substr(pos, end - pos);
+    if (line.rfind("sc ", 0) == 0) codes.push_back(line.substr(line.rfind(' ') + 1));
+    if (end == std::string::npos) break;
+    pos = end + 2;
+  }
+  return codes;
+}
+
+TEST(Cli, EachKindAloneConvertsItsSolidsOnly) {
+  // One circle solid of each shape code, one ring solid and a line.
+  const std::string input =
+      "hq\r\n"
+      "lg0\r\nly0\r\nlc2\r\nlt1\r\n#\r\n"
+      " 0 0 100 0\r\n"
+      "sc 0 0 10 1 0 0 6.28318530717959 100\r\n"
+      "sc 50 0 10 1 0 0 1.5707963267949 0\r\n"
+      "sc 100 0 10 1 0 0 3.14159265358979 5\r\n"
+      "sc 150 0 10 1 0 0 1.5707963267949 -1\r\n"
+      "so 0 100 10 1 0 0 6.28318530717959 5\r\n";
+  struct Case {
+    const char* kind;
+    int triangles, quadrilaterals;
+    std::vector<std::string> codesLeft;  // circle solids written back unchanged
+  };
+  // Three divisions: each converted solid makes three solids, and the counts
+  // differ in every row, so the summary cannot name them the wrong way round.
+  const Case kCases[] = {
+      {"full", 3, 0, {"0", "5", "-1"}},        {"sector", 3, 0, {"100", "5", "-1"}},
+      {"segment", 3, 0, {"100", "0", "-1"}},   {"outside", 3, 0, {"100", "0", "5"}},
+      {"ring", 0, 3, {"100", "0", "5", "-1"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    const Outcome run = RunTool({"-n", "3", "-k", c.kind, "FILE"}, dir.path());
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::string answer = ReadBytes(dir / "FILE");
+    EXPECT_EQ(std::make_pair(c.triangles, c.quadrilaterals), SolidLines(answer));
+    EXPECT_EQ(c.codesLeft, CircleSolidCodes(answer));
+    EXPECT_EQ(c.quadrilaterals == 0 ? 1 : 0, CountLinesStarting(answer, "so "));
+    const std::string summary = "FILE: " + std::to_string(c.triangles) + " triangle solids, " +
+                                std::to_string(c.quadrilaterals) + " quadrilateral solids\n";
+    EXPECT_TRUE(Contains(run.out, summary)) << run.out;
+  }
+}
+
 TEST(Cli, UsageErrorsWriteNothing) {
   const std::vector<std::vector<std::string>> kCases = {
       {"-n", "2", "FILE"},

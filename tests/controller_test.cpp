@@ -366,10 +366,22 @@ TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
        u"5",
        {false, false, false, false, true},
        {5, false, false, false, false, true}},
+      {"full circles only",
+       u"3",
+       {true, false, false, false, false},
+       {3, true, false, false, false, false}},
+      {"sectors only",
+       u"4",
+       {false, true, false, false, false},
+       {4, false, true, false, false, false}},
       {"segments only",
        u"24",
        {false, false, true, false, false},
        {24, false, false, true, false, false}},
+      {"outside of circles only",
+       u"6",
+       {false, false, false, true, false},
+       {6, false, false, false, true, false}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -104,7 +104,8 @@ screenshot() {  # screenshot KIND: the dialog as it looks now
   geometry=$(xdotool getwindowgeometry "$main_window")
   read -r x y < <(awk '/Position:/ { split($2, p, ","); print p[1], p[2] }' <<<"$geometry")
   read -r w h < <(awk '/Geometry:/ { split($2, g, "x"); print g[1], g[2] }' <<<"$geometry")
-  import -window root -crop "${w}x${h}+${x}+${y}" "$screenshots/screenshot-$1.png"
+  # +repage: the picture starts at 0,0, not at the window's place on the screen.
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$screenshots/screenshot-$1.png"
 }
 
 finish_run() {  # waits for the program to end; kills it if it does not
@@ -225,6 +226,10 @@ fi
 if [[ -n $windows ]]; then
   echo "preparing a Wine prefix (the first start takes a while)"
   gui_start_wine
+  # Wine draws the title-bar buttons in the Marlett font. Debian's Wine does not
+  # load the copy in its own folder (fonts-wine); one in the prefix's is loaded.
+  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null ||
+    echo "note: no Marlett font (fonts-wine): the title-bar buttons show letters"
   run_suite windows
 fi
 
