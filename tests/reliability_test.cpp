@@ -666,6 +666,14 @@ TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
        Limits{0, rlim_t{4} << 30},
        1,
        "not enough memory"},
+      // 600 000 circle solids (24 MB) in 48 MB of address space: not even
+      // the reading fits, and the message says how large the file is.
+      {"a drawing larger than the memory",
+       [](std::ofstream& out) { out << CircleSolids(600000); },
+       {"-q", "--info", "FILE"},
+       Limits{0, rlim_t{48} << 20},
+       1,
+       "not enough memory to read FILE (24 MB)"},
       // 2.2 million circle solids in 999 divisions: beyond 32-bit indexes.
       {"more triangles than 32-bit indexes",
        [](std::ofstream& out) { out << CircleSolids(2200000); },
