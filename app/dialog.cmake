@@ -23,6 +23,10 @@ function(tamsu_dialog_tests)
   endif()
   add_executable(tamsu_send_close ${PROJECT_SOURCE_DIR}/tests/gui/send_close.cpp)
   target_link_libraries(tamsu_send_close PRIVATE ${X11_LIBRARIES} tamsu_warnings)
+  set(fault_args)
+  if(TARGET tamsu_fault_shim)
+    set(fault_args --fault-shim $<TARGET_FILE:tamsu_fault_shim>)
+  endif()
   set(windows_args)
   if(TAMSU_GUI_TEST_WINDOWS_EXE)
     set(windows_args --windows ${TAMSU_GUI_TEST_WINDOWS_EXE})
@@ -31,7 +35,8 @@ function(tamsu_dialog_tests)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gui/run_gui_tests.sh
                    --linux $<TARGET_FILE:tamsu> --convert $<TARGET_FILE:tamsu-convert>
                    --close-helper $<TARGET_FILE:tamsu_send_close>
-                   --sample ${PROJECT_SOURCE_DIR}/samples/JWC_TEMP.TXT ${windows_args})
+                   --sample ${PROJECT_SOURCE_DIR}/samples/JWC_TEMP.TXT ${windows_args}
+                   ${fault_args})
   # 77: no Xvfb or xdotool on this machine.
   set_tests_properties(GuiDialog PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE
                                             LABELS gui)

@@ -14,6 +14,8 @@
 #   --sample PATH        the exchange file the dialog converts
 #   --close-helper PATH  send_close: the close request of a title bar's close button
 #   --screenshots DIR    also save screenshot-linux.png / screenshot-windows.png
+#   --fault-shim PATH    the fault shim (tests/fault_shim): the Linux program then
+#                        also meets an exchange file that cannot be read
 #
 # Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no Xvfb,
 # xdotool or program to drive).
@@ -23,7 +25,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=gui_lib.sh
 source "$here/gui_lib.sh"
 
-linux="" windows="" convert="" sample="" close_helper="" screenshots=""
+linux="" windows="" convert="" sample="" close_helper="" screenshots="" fault_shim=""
 while (($#)); do
   case $1 in
     --linux) linux=$2; shift 2 ;;
@@ -32,6 +34,7 @@ while (($#)); do
     --sample) sample=$2; shift 2 ;;
     --close-helper) close_helper=$2; shift 2 ;;
     --screenshots) screenshots=$2; shift 2 ;;
+    --fault-shim) fault_shim=$2; shift 2 ;;
     *) echo "run_gui_tests.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -219,9 +222,37 @@ run_suite() {
   fi
 }
 
+# An exchange file that is there but cannot be read (every read fails): the
+# message box says so, and then nothing is written, even on OK.
+run_unreadable() {
+  local kind=$1 dir
+  dir=$(prepare "$kind" unreadable)
+  export TAMSU_FAULT=read:1:EIO:JWC_TEMP.TXT LD_PRELOAD=$(realpath "$fault_shim")
+  open_dialog "$kind" "$dir"
+  local opened=$?
+  unset TAMSU_FAULT LD_PRELOAD
+  if ((opened == 0)); then
+    check "$kind: the message box comes first" gui_wait_windows 1 20
+    gui_focus "$(gui_windows | head -n1)"
+    xdotool key Return
+    check "$kind: then the dialog" gui_wait_windows 1 20
+    main_window=$(gui_windows | head -n1)
+    gui_focus "$main_window"
+    xdotool key Return
+    check "$kind: OK ends the program" finish_run
+    check "$kind: the program exits with 1" test "$gui_program_status" = 1
+    check "$kind: JWC_TEMP.TXT keeps every byte" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
+    check "$kind: no settings are stored" test ! -e "$dir/tamsu.dat"
+    check "$kind: nothing else is left" test "$(ls -A "$dir")" = "$(printf 'JWC_TEMP.TXT\nprogram.log\ntamsu')"
+  else
+    check "$kind: the message box appears" false
+  fi
+}
+
 gui_start_x || exit 1
 if [[ -n $linux ]]; then
   run_suite linux
+  [[ -n $fault_shim ]] && run_unreadable linux
 fi
 if [[ -n $windows ]]; then
   echo "preparing a Wine prefix (the first start takes a while)"
