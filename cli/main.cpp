@@ -66,10 +66,12 @@ bool WriteStandardOutput(std::string_view bytes, std::string& error) {
 
 // Whether the file's first line (after a byte-order mark) is "hq", the line
 // Jw_cad writes first: only such a file is an exchange file waiting for its
-// answer. Blanks after it do not count.
-bool BeginsWithHq(const std::filesystem::path& path) {
+// answer. Blanks after it do not count. A file that cannot be opened (held by
+// another program without sharing, no permission) is not one either, and
+// `error` says why.
+bool BeginsWithHq(const std::filesystem::path& path, std::string& error) {
   SequentialFile file;
-  if (!file.Open(path)) return false;
+  if (!file.Open(path, &error)) return false;
   std::string head(256, '\0');
   size_t got = 0;
   while (got < head.size()) {
@@ -204,7 +206,11 @@ int main(int argc, char** argv) {
     if (IsReadOnlyFile(options.file)) {
       return Fail(progress, Quoted(options.file) + " is read-only; it is unchanged");
     }
-    if (!options.force && !BeginsWithHq(options.file)) {
+    std::string readError;
+    if (!options.force && !BeginsWithHq(options.file, readError)) {
+      if (!readError.empty()) {
+        return Fail(progress, "cannot read " + Quoted(options.file) + ": " + readError);
+      }
       return Fail(progress, Quoted(options.file) +
                                 " does not begin with the line hq that Jw_cad writes first, so "
                                 "it is not an exchange file waiting for an answer; it is "

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds Tamsu with warnings as errors and runs every test: the unit, golden,
 # command-line and fuzz-corpus tests, the dialog programs driven under Xvfb
-# (the Linux program, and the Windows program under Wine), the release
-# checks, and the unit tests again under AddressSanitizer and UBSan.
+# (the Linux program, and the Windows program under Wine), the Windows
+# programs with an exchange file held by another program, read-only or with a
+# long name, the release checks, and the unit tests again under
+# AddressSanitizer and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -27,7 +29,7 @@ cmake --build "$win" -j"$jobs"
 
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DTAMSU_WERROR=ON -DTAMSU_BUILD_BENCH=ON -DTAMSU_BUILD_GUI=ON \
-  -DTAMSU_GUI_TEST_WINDOWS_EXE="$win/app/win32/tamsu.exe" >/dev/null
+  -DTAMSU_GUI_TEST_WINDOWS_EXE="$win/app/win32/tamsu.exe" -DTAMSU_TEST_WINDOWS_BUILD="$win" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 cd "$build"
