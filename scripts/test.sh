@@ -14,11 +14,6 @@ jobs=$(nproc)
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 \
   binutils-mingw-w64-i686 wine wine64 fonts-wine zip unzip imagemagick locales
 
-# A locale whose decimal separator is a comma, for the number-format tests.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
-  localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || echo "note: no de_DE.UTF-8 locale" >&2
-fi
-
 "$root/scripts/check-format.sh"
 
 # The Windows programs, cross-compiled; the GUI tests drive tamsu.exe under Wine.
