@@ -57,6 +57,11 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
                                const StatusCallback& status = {},
                                const ProgressCallback& progress = {});
 
+/// Test seam: ConvertSolids refuses a drawing that would hold more than
+/// `limit` entities (as it refuses one beyond the 32-bit indexes). 0 restores
+/// the real limit.
+void SetEntityLimitForTesting(int64_t limit);
+
 /// True when ConvertSolids turns this circle solid into triangles under
 /// `choices`: its `fl` is 100, 0, 5 or -1 and the matching box is ticked.
 bool IsCircleSolidChosen(const TJwwEntSldC& solid, const ConversionChoices& choices);

@@ -53,7 +53,12 @@ void TForm1::FormShow() {
   view_.SetStatus(u"");
   OKflag = false;
   JG = std::make_unique<TJGdata>();
-  JG->OpenTempFile(TempFilePath());  // a missing file leaves an empty model
+  std::string reason;
+  // A missing file leaves an empty model, whose answer the host can take. A
+  // file that is there but cannot be read is the host's selection: an answer
+  // from an empty model would delete it, so nothing will be written.
+  unreadable_ =
+      !JG->OpenTempFile(TempFilePath(), &reason) && KindOfFile(TempFilePath()) != FileKind::Missing;
   JG->S_Init();
   view_.SetEditText(IntToText(sep));
   const std::array<bool, 5> boxes = {ch1, ch2, ch3, ch4, ch5};
@@ -63,6 +68,18 @@ void TForm1::FormShow() {
   status += u" 円環ソリッド：";
   AppendIntText(status, JG->EntSldON() + JG->EntSldGN());
   view_.SetStatus(status);
+  if (unreadable_) Fail(kCannotReadMessage, TextFromUtf8(reason));
+}
+
+void TForm1::Fail(std::u16string_view status, std::u16string_view reason) {
+  failed_ = true;
+  view_.SetStatus(status);
+  std::u16string message(status);
+  message += u"\n";
+  message += reason;
+  message += u"\n";
+  message += kFileKeptMessage;
+  view_.ShowMessage(message);
 }
 
 void TForm1::Button1Click() {
@@ -88,12 +105,16 @@ void TForm1::Button2Click() {
 void TForm1::FormClose() {
   if (closed_) return;
   closed_ = true;
-  if (OKflag && JG) {
+  // After an unreadable exchange file OK does what Cancel does: nothing is
+  // written.
+  if (OKflag && JG && !unreadable_) {
     RunGaibuProc();
-    const auto [left, top] = view_.WindowPosition();
-    Fmx = left;
-    Fmy = top;
-    SaveDatFile();
+    if (!failed_) {
+      const auto [left, top] = view_.WindowPosition();
+      Fmx = left;
+      Fmy = top;
+      SaveDatFile();
+    }
   }
   JG.reset();
 }
@@ -144,5 +165,17 @@ void TForm1::RunGaibuProc() {
       ConvertSolids(*JG, choices, [this](std::u16string_view status) { view_.SetStatus(status); });
   // When the conversion could not be completed, the exchange file stays as the host
   // wrote it, which the host reads as "nothing done".
-  if (result.ok) JG->SaveTempFile(TempFilePath());
+  if (!result.ok) {
+    Fail(kCannotConvertMessage, TextFromUtf8(result.error));
+    return;
+  }
+  std::string error;
+  bool saved = false;
+  {
+    // Ctrl+C or a termination request waits until the file is in place, so
+    // that no temporary file is left beside it.
+    InterruptShield shield;
+    saved = JG->SaveTempFile(TempFilePath(), &error, &JG->LoadedIdentity());
+  }
+  if (!saved) Fail(kCannotWriteMessage, TextFromUtf8(error));
 }

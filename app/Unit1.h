@@ -61,8 +61,13 @@ class TForm1 {
   void OpenDatFile();
   /// Writes the eight settings lines; deletes the file when that fails.
   void SaveDatFile();
-  /// Converts, then writes the answer over the exchange file.
+  /// Converts, then writes the answer over the exchange file. When the
+  /// conversion is refused or the answer cannot be written, the message box
+  /// says why and the exchange file keeps every byte.
   void RunGaibuProc();
+  /// True when the run could not do what was asked: the exchange file could
+  /// not be read, converted or written. The program then exits with status 1.
+  bool Failed() const { return failed_; }
 
   /// Full path of the exchange file, read on show and written on OK.
   std::filesystem::path TempFilePath() const;
@@ -81,14 +86,26 @@ class TForm1 {
   std::unique_ptr<TJGdata> JG;      ///< the drawing model, from FormShow to FormClose
 
  private:
+  void Fail(std::u16string_view status, std::u16string_view message);
+
   TForm1View& view_;
   std::filesystem::path programPath_;
   bool closed_ = false;
+  bool unreadable_ = false;  ///< the exchange file exists but could not be read
+  bool failed_ = false;
 };
 
 /// The dialog's fixed texts, shared by the front ends.
 inline constexpr std::u16string_view kApplicationTitle = u"Tamsu－円ソリッド→三角ソリッド変換";
 inline constexpr std::u16string_view kNoKindChosenMessage = u"対象図形を指示して下さい";
+/// The status line and the first line of the message box when the exchange
+/// file cannot be read, converted or written; the message box adds the reason
+/// and kFileKeptMessage.
+inline constexpr std::u16string_view kCannotReadMessage = u"JWC_TEMP.TXT を読み込めません。";
+inline constexpr std::u16string_view kCannotConvertMessage = u"変換できません。";
+inline constexpr std::u16string_view kCannotWriteMessage = u"JWC_TEMP.TXT に書き込めません。";
+inline constexpr std::u16string_view kFileKeptMessage =
+    u"JWC_TEMP.TXT は元のままです（Jw_cad の図形は変わりません）。";
 inline constexpr std::u16string_view kTempFileName = u"JWC_TEMP.TXT";
 inline constexpr std::u16string_view kOkCaption = u"ＯＫ (&Y)";
 inline constexpr std::u16string_view kCancelCaption = u"キャンセル (&N)";

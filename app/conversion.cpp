@@ -19,6 +19,7 @@ namespace {
 constexpr int32_t kMinDivisions = 3;
 constexpr int32_t kMaxDivisions = 999;
 constexpr int64_t kMaxEntries = std::numeric_limits<int32_t>::max();
+int64_t entityLimit = kMaxEntries;  // lowered by tests only
 // Progress is reported once per this many source solids, so that the loops
 // pay for a callback only rarely.
 constexpr int64_t kProgressEvery = 4096;
@@ -219,6 +220,10 @@ void Report(const StatusCallback& status, std::u16string_view text) {
 
 }  // namespace
 
+void SetEntityLimitForTesting(int64_t limit) {
+  entityLimit = limit > 0 && limit < kMaxEntries ? limit : kMaxEntries;
+}
+
 bool IsCircleSolidChosen(const TJwwEntSldC& solid, const ConversionChoices& choices) {
   switch (solid.fl) {
     case 100:
@@ -253,11 +258,11 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
   // 32-bit numbers, so a result beyond that is refused before anything changes.
   const int64_t circleSlots = circles ? int64_t{jg.EntSldCN()} * sep : 0;
   const int64_t ringSlots = rings ? (int64_t{jg.EntSldON()} + jg.EntSldGN()) * sep : 0;
-  if (int64_t{jg.EntN()} + circleSlots + ringSlots > kMaxEntries ||
-      int64_t{jg.EntSld3N()} + circleSlots > kMaxEntries ||
-      int64_t{jg.EntSld4N()} + ringSlots > kMaxEntries) {
+  if (int64_t{jg.EntN()} + circleSlots + ringSlots > entityLimit ||
+      int64_t{jg.EntSld3N()} + circleSlots > entityLimit ||
+      int64_t{jg.EntSld4N()} + ringSlots > entityLimit) {
     jg.StopJwwGaibu();
-    result.error = "the drawing would hold more than " + std::to_string(kMaxEntries) +
+    result.error = "the drawing would hold more than " + std::to_string(entityLimit) +
                    " entities after the conversion";
     return result;
   }

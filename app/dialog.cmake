@@ -20,10 +20,14 @@ function(tamsu_dialog_tests)
   endif()
   add_executable(tamsu_send_close ${PROJECT_SOURCE_DIR}/tests/gui/send_close.cpp)
   target_link_libraries(tamsu_send_close PRIVATE ${X11_LIBRARIES} tamsu_warnings)
+  set(fault_args)
+  if(TARGET tamsu_fault_shim)
+    set(fault_args --fault-shim $<TARGET_FILE:tamsu_fault_shim>)
+  endif()
   # The Windows programs, with the 64-bit tamsu-convert.exe checking the code page.
   set(windows_args)
-  if(TAMSU_TEST_WINDOWS64_BUILD)
-    list(APPEND windows_args --windows ${TAMSU_TEST_WINDOWS64_BUILD}/app/win32/tamsu.exe)
+  if(TAMSU_TEST_WINDOWS_BUILD)
+    list(APPEND windows_args --windows ${TAMSU_TEST_WINDOWS_BUILD}/app/win32/tamsu.exe)
   endif()
   if(TAMSU_TEST_WINDOWS32_BUILD)
     list(APPEND windows_args --windows32 ${TAMSU_TEST_WINDOWS32_BUILD}/app/win32/tamsu.exe)
@@ -36,7 +40,7 @@ function(tamsu_dialog_tests)
                    --linux $<TARGET_FILE:tamsu> --convert $<TARGET_FILE:tamsu-convert>
                    --close-helper $<TARGET_FILE:tamsu_send_close>
                    --sample ${PROJECT_SOURCE_DIR}/tests/data/codepage/japanese-texts.txt
-                   ${windows_args})
+                   ${windows_args} ${fault_args})
   # 77: no Xvfb or xdotool on this machine.
   set_tests_properties(GuiDialog PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE
                                             LABELS gui)

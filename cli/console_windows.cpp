@@ -1,28 +1,13 @@
-// Console services on Windows: the UTF-16 command line, WriteConsoleW,
-// _isatty and a console control handler.
+// Console services on Windows: the UTF-16 command line, WriteConsoleW, _isatty.
 #include <io.h>
 #include <windows.h>
 // CommandLineToArgvW
 #include <shellapi.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include "cli/console.h"
 #include "platform/Platform.h"
-
-namespace {
-
-std::atomic<int> shields{0};
-std::atomic<bool> interruptHeld{false};
-
-BOOL WINAPI HoldInterrupts(DWORD event) {
-  if (shields.load() == 0) return FALSE;  // the default handler ends the program
-  interruptHeld = true;
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
-}
-
-}  // namespace
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   int count = 0;
@@ -59,14 +44,3 @@ void WriteMessage(std::FILE* stream, std::string_view text) {
 }
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
-
-InterruptShield::InterruptShield() : saved_{} {
-  if (shields.fetch_add(1) == 0) SetConsoleCtrlHandler(HoldInterrupts, TRUE);
-}
-
-InterruptShield::~InterruptShield() {
-  if (shields.fetch_sub(1) == 1) {
-    SetConsoleCtrlHandler(HoldInterrupts, FALSE);
-    if (interruptHeld) ExitProcess(0xC000013A);  // the exit code of a Ctrl+C ending
-  }
-}

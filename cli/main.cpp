@@ -2,11 +2,14 @@
 // exchange file exactly as the dialog does, converts with the chosen kinds
 // and divisions, and writes the same answer the dialog would write.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -30,10 +33,80 @@ constexpr int kExitUsage = 2;
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + MessagePath(path) + "'"; }
 
+bool IsStandardOutput(const std::filesystem::path& path) { return path == "-"; }
+
 int Fail(ProgressLine& progress, const std::string& message) {
   progress.Stop();
   WriteMessage(stderr, "tamsu-convert: " + message + "\n");
   return kExitFailed;
+}
+
+// Ends the run: what was printed must have reached standard output (a full
+// disk, a closed pipe), or the run has failed after all.
+int Finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const std::error_code ec(errno, std::generic_category());
+    std::fprintf(stderr, "tamsu-convert: cannot write to standard output: %s\n",
+                 ec.message().c_str());
+    return kExitFailed;
+  }
+  return status;
+}
+
+// Writes `bytes` to standard output after whatever stdio holds.
+bool WriteStandardOutput(std::string_view bytes, std::string& error) {
+  if (std::fflush(stdout) != 0) {
+    error = "cannot write to standard output";
+    return false;
+  }
+  AtomicFileWriter out;
+  if (!out.OpenStandardOutput(&error)) return false;
+  out.Write(bytes);
+  return out.Commit(&error);
+}
+
+// Whether the file's first line (after a byte-order mark) is "hq", the line
+// Jw_cad writes first: only such a file is an exchange file waiting for its
+// answer. Blanks after it do not count. A file that cannot be opened (held by
+// another program without sharing, no permission) is not one either, and
+// `error` says why.
+bool BeginsWithHq(const std::filesystem::path& path, std::string& error) {
+  SequentialFile file;
+  if (!file.Open(path, &error)) return false;
+  std::string head(256, '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    const std::ptrdiff_t n = file.Read(head.data() + got, head.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  head.resize(got);
+  LoadedText text;
+  DecodeTextBytes(head, text);
+  if (text.lines.empty() || (text.lines.size() == 1 && got == 256)) return false;
+  std::u16string_view first = text.lines.front();
+  while (!first.empty() && (first.back() == u' ' || first.back() == u'\t')) first.remove_suffix(1);
+  return first == u"hq";
+}
+
+// What the answer leaves out or keeps as it was, in one line; empty when
+// everything selected comes back converted or as it was sent.
+std::string LeftOutNote(const TJGdata& jg, const ConversionChoices& choices) {
+  int64_t kept = jg.EntSldEN();
+  for (const TJwwEntSldC& solid : jg.EntSldC) kept += IsCircleSolidChosen(solid, choices) ? 0 : 1;
+  if (!choices.ch5) kept += int64_t{jg.EntSldON()} + jg.EntSldGN();
+  std::string note;
+  if (jg.EntBlkN() > 0) {
+    note = std::to_string(jg.EntBlkN()) +
+           " block reference(s) are not written back: Jw_cad deletes them with the selection "
+           "(its batch file keeps blocks out with #ht10)";
+  }
+  if (kept > 0) {
+    if (!note.empty()) note += "; ";
+    note += std::to_string(kept) +
+            " solid(s) left as they are (se solids, or kinds not chosen with -k)";
+  }
+  return note;
 }
 
 std::string EncodingName(TextEncoding encoding) {
@@ -76,6 +149,7 @@ void PrintInfo(const TJGdata& jg) {
 }
 
 bool SaveSvg(const TJGdata& jg, const std::filesystem::path& path, std::string& error) {
+  if (IsStandardOutput(path)) return WriteStandardOutput(DrawSvg(jg), error);
   InterruptShield shield;
   return SaveSvgFile(jg, path, &error);
 }
@@ -88,6 +162,11 @@ int main(int argc, char** argv) {
   // up cleanly, instead of the program being killed half-way through the file.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+#ifdef SIGPIPE
+  // A closed pipe makes a write fail (EPIPE), which is reported and exits 1,
+  // instead of killing the program.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
   std::vector<const char*> argumentPointers;
   for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
@@ -97,10 +176,10 @@ int main(int argc, char** argv) {
       ParseOptions(static_cast<int>(arguments.size()), argumentPointers.data(), options, error)) {
     case ParseOutcome::kHelp:
       std::fputs(HelpText(), stdout);
-      return kExitDone;
+      return Finish(kExitDone);
     case ParseOutcome::kVersion:
       std::puts("tamsu-convert " TAMSU_VERSION);
-      return kExitDone;
+      return Finish(kExitDone);
     case ParseOutcome::kUsageError:
       WriteMessage(stderr, "tamsu-convert: " + error + "\n" + UsageLine());
       return kExitUsage;
@@ -125,6 +204,25 @@ int main(int argc, char** argv) {
     return false;
   };
 
+  // Converting in place replaces the file: only an exchange file that Jw_cad
+  // wrote and that may be written is taken, unless --force says otherwise.
+  const bool inPlace = options.output.empty() && !options.info;
+  if (inPlace && KindOfFile(options.file) == FileKind::Regular) {
+    if (IsReadOnlyFile(options.file)) {
+      return Fail(progress, Quoted(options.file) + " is read-only; it is unchanged");
+    }
+    std::string readError;
+    if (!options.force && !BeginsWithHq(options.file, readError)) {
+      if (!readError.empty()) {
+        return Fail(progress, "cannot read " + Quoted(options.file) + ": " + readError);
+      }
+      return Fail(progress, Quoted(options.file) +
+                                " does not begin with the line hq that Jw_cad writes first, so "
+                                "it is not an exchange file waiting for an answer; it is "
+                                "unchanged (--force converts it anyway)");
+    }
+  }
+
   progress.Set(ProgressLine::kReading);
   if (!jg.OpenTempFile(options.file, &error)) {
     std::error_code ec;
@@ -142,7 +240,7 @@ int main(int argc, char** argv) {
     }
     progress.Stop();
     PrintInfo(jg);
-    return kExitDone;
+    return Finish(kExitDone);
   }
 
   progress.Set(ProgressLine::kConverting, 0);
@@ -169,17 +267,35 @@ int main(int argc, char** argv) {
   const std::filesystem::path& target = options.output.empty() ? options.file : options.output;
   progress.Set(ProgressLine::kSaving);
   bool saved = false;
-  {
+  if (IsStandardOutput(target)) {
+    std::string bytes;
+    try {
+      bytes = jg.AnswerBytes();
+    } catch (const std::bad_alloc&) {
+      return Fail(progress, "not enough memory for the answer");
+    }
+    saved = WriteStandardOutput(bytes, error);
+  } else {
+    // The answer replaces the file that was read only while it is still that
+    // file: another program (or another run) may have changed it meanwhile.
+    std::error_code ec;
+    const bool overInput =
+        options.output.empty() || std::filesystem::equivalent(target, options.file, ec);
     InterruptShield shield;
-    saved = jg.SaveTempFile(target, &error);
+    saved = jg.SaveTempFile(target, &error, overInput ? &jg.LoadedIdentity() : nullptr);
   }
   if (!saved) return Fail(progress, "cannot write the answer to " + Quoted(target) + ": " + error);
   progress.Stop();
 
+  // With the answer on standard output, what is said about it goes to stderr.
+  std::FILE* const talk =
+      IsStandardOutput(target) || IsStandardOutput(options.svg) ? stderr : stdout;
   if (!options.quiet) {
-    WriteMessage(stdout, MessagePath(target) + ": " + std::to_string(result.triangles) +
-                             " triangle solids, " + std::to_string(result.quadrilaterals) +
-                             " quadrilateral solids\n");
+    WriteMessage(talk, MessagePath(target) + ": " + std::to_string(result.triangles) +
+                           " triangle solids, " + std::to_string(result.quadrilaterals) +
+                           " quadrilateral solids\n");
+    const std::string note = LeftOutNote(jg, options.choices);
+    if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
   }
-  return kExitDone;
+  return Finish(kExitDone);
 }

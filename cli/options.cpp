@@ -122,6 +122,10 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
       options.info = true;
       continue;
     }
+    if (arg == "--force") {
+      options.force = true;
+      continue;
+    }
 
     std::string_view value;
     bool missing = false;
@@ -170,6 +174,11 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
     error = "--info only reads FILE; it cannot be combined with --output";
     return ParseOutcome::kUsageError;
   }
+  if (options.svg == "-" && (options.output == "-" || options.info)) {
+    error = options.info ? "--info prints to standard output; --svg - cannot go there too"
+                         : "the answer and the picture cannot both go to standard output";
+    return ParseOutcome::kUsageError;
+  }
   return ParseOutcome::kRun;
 }
 
@@ -189,14 +198,20 @@ const char* HelpText() {
          "  -n, --divisions N    3..999, default 24; anything else is a usage error\n"
          "  -k, --kinds LIST     comma-separated, at least one of: full, sector, segment,\n"
          "                       outside, ring; default all five\n"
-         "  -o, --output PATH    write the answer to PATH and leave FILE as it is\n"
+         "  -o, --output PATH    write the answer to PATH (- for standard output) and leave\n"
+         "                       FILE as it is\n"
+         "  --force              convert FILE in place even when it does not begin with the\n"
+         "                       line hq that Jw_cad writes first\n"
          "  --info               print what FILE holds (converts and writes nothing)\n"
-         "  --svg PATH           also draw the answer as an SVG picture (with --info: FILE as\n"
-         "                       it is)\n"
+         "  --svg PATH           also draw the answer as an SVG picture (- for standard\n"
+         "                       output; with --info: FILE as it is)\n"
          "  -q, --quiet          no progress line and no summary\n"
          "  -h, --help           print this help\n"
          "  --version            print the version\n"
          "\n"
-         "Exit status: 0 done; 1 FILE missing or unreadable, or the answer could not be\n"
-         "written; 2 bad usage (nothing is written).\n";
+         "FILE is only replaced when it is a regular, writable file that still holds what\n"
+         "was read; whenever the answer cannot be written, FILE is left as it was.\n"
+         "\n"
+         "Exit status: 0 done; 1 FILE missing, unreadable, read-only or not an exchange\n"
+         "file, or the answer could not be written; 2 bad usage (nothing is written).\n";
 }

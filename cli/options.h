@@ -10,11 +10,12 @@
 /// What the command line asks for.
 struct CliOptions {
   std::filesystem::path file = "JWC_TEMP.TXT";  ///< the exchange file
-  std::filesystem::path output;                 ///< where the answer goes; empty: over `file`
-  std::filesystem::path svg;                    ///< the picture of the answer; empty: none
-  ConversionChoices choices;                    ///< divisions and kinds
-  bool info = false;                            ///< print what `file` holds, convert nothing
-  bool quiet = false;                           ///< no progress line, no summary
+  std::filesystem::path output;  ///< where the answer goes; empty: over `file`; "-": stdout
+  std::filesystem::path svg;     ///< the picture of the answer; empty: none; "-": stdout
+  ConversionChoices choices;     ///< divisions and kinds
+  bool info = false;             ///< print what `file` holds, convert nothing
+  bool quiet = false;            ///< no progress line, no summary
+  bool force = false;            ///< convert in place even a file that does not begin with "hq"
 };
 
 enum class ParseOutcome {

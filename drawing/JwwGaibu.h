@@ -53,6 +53,9 @@ class TJGdata {
   void ReadTempLine(std::u16string_view line);
   /// The encoding OpenTempFile found (Ansi when nothing was read).
   TextEncoding LoadedEncoding() const { return loadedEncoding_; }
+  /// The file OpenTempFile read (not `known` when nothing was read): an answer
+  /// written over it is given up when the file has changed since.
+  const FileIdentity& LoadedIdentity() const { return loadedIdentity_; }
 
   // ----- Output buffer and file writer ---------------------------------------
   void S_Init();                        ///< resets the writer's attribute state
@@ -61,9 +64,13 @@ class TJGdata {
   void S_Area();
   /// Writes the buffer (or "hq" when it is empty) to `fn`, UTF-8 with BOM when
   /// MojiCode is set, else the ANSI code page, CR LF after every line. The file
-  /// is replaced atomically; on failure any file at `fn` is deleted. Returns
-  /// true when the answer was written; `error` receives the reason otherwise.
-  bool SaveTempFile(const std::filesystem::path& fn, std::string* error = nullptr);
+  /// is replaced atomically: on any failure whatever stood at `fn` stays as it
+  /// was and no temporary is left. With `unchangedSince` (LoadedIdentity()),
+  /// the answer is given up when the file at `fn` is no longer the one that
+  /// was read. Returns true when the answer was written; `error` receives the
+  /// reason otherwise, ending with "(NAME is unchanged)" when a file is there.
+  bool SaveTempFile(const std::filesystem::path& fn, std::string* error = nullptr,
+                    const FileIdentity* unchangedSince = nullptr);
   /// The bytes SaveTempFile writes.
   std::string AnswerBytes() const;
   /// The buffered lines as UTF-16, for tests and tools (the buffer keeps them
@@ -341,6 +348,7 @@ class TJGdata {
   std::array<double, kMaxFields> fieldValue_{};
   std::array<bool, kMaxFields> valueKnown_{};
   TextEncoding loadedEncoding_ = TextEncoding::Ansi;
+  FileIdentity loadedIdentity_;
 
   // --- writer (writer.cpp, *_commands.cpp, reemission.cpp) ---
   void BeginLine();                        ///< starts a new line at the end of t_Mem

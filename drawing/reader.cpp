@@ -10,6 +10,9 @@
 #include <cmath>
 #include <exception>
 #include <iterator>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "drawing/JwwGaibu.h"
 #include "util/MyFunc.h"
@@ -83,10 +86,7 @@ Record& Append(TJGdata& model, TJGdata::Records<Record>& records, int32_t kind) 
   return r;
 }
 
-std::string PathText(const std::filesystem::path& p) {
-  const std::u8string u8 = p.u8string();
-  return std::string(u8.begin(), u8.end());
-}
+std::string PathText(const std::filesystem::path& p) { return Utf8FromText(TextFromPath(p)); }
 
 }  // namespace
 
@@ -96,8 +96,13 @@ std::string PathText(const std::filesystem::path& p) {
 bool TJGdata::OpenTempFile(const std::filesystem::path& fn, std::string* error) {
   MojiCode = false;
   loadedEncoding_ = TextEncoding::Ansi;
+  loadedIdentity_ = FileIdentity{};
   if (!FileExistsSafe(fn)) {
-    if (error) *error = "no such file: " + PathText(fn);
+    if (error) {
+      const FileKind kind = KindOfFile(fn);
+      *error = kind == FileKind::Missing ? "no such file: " + PathText(fn)
+                                         : PathText(fn) + " is " + NameOfFileKind(kind);
+    }
     return false;
   }
   // The file is read, decoded and applied piece by piece: it is never held
@@ -105,6 +110,7 @@ bool TJGdata::OpenTempFile(const std::filesystem::path& fn, std::string* error) 
   bool applied = false;
   bool read = false;
   TextEncoding encoding = TextEncoding::Ansi;
+  FileIdentity identity;
   std::error_code sizeError;
   uintmax_t fileBytes = std::filesystem::file_size(fn, sizeError);
   if (sizeError) fileBytes = 0;
@@ -116,17 +122,29 @@ bool TJGdata::OpenTempFile(const std::filesystem::path& fn, std::string* error) 
           applied = true;
           for (const std::u16string_view line : lines) ReadTempLine(line);
         },
-        &encoding, error, kTextPieceBytes);
-  } catch (const std::exception& e) {  // out of memory on a huge file
-    if (error) *error = PathText(fn) + ": " + e.what();
+        &encoding, error, kTextPieceBytes, &identity);
+  } catch (const std::bad_alloc&) {  // a drawing too large for this machine
+    if (error) {
+      *error = "not enough memory to read " + PathText(fn) + " (" +
+               std::to_string((fileBytes + (1u << 20) - 1) >> 20) + " MB)";
+    }
+    read = false;
+  } catch (const std::length_error&) {
+    if (error) *error = PathText(fn) + " holds more entities than a drawing can";
     read = false;
   }
   if (!read) {
-    // Part of a file is no drawing: whatever was applied of it goes.
-    if (applied) DataInit();
+    // Part of a file is no drawing: whatever was applied of it goes. The
+    // model's arrays are released first, so that the reset itself needs no
+    // memory.
+    if (applied) {
+      DataFree();
+      DataInit();
+    }
     return false;
   }
   loadedEncoding_ = encoding;
+  loadedIdentity_ = identity;
   MojiCode = encoding == TextEncoding::Utf8;
   return true;
 }

@@ -151,9 +151,11 @@ std::string TJGdata::AnswerBytes() const {
   return bytes;
 }
 
-bool TJGdata::SaveTempFile(const std::filesystem::path& fn, std::string* error) {
+bool TJGdata::SaveTempFile(const std::filesystem::path& fn, std::string* error,
+                           const FileIdentity* unchangedSince) {
   // The answer goes to the file as it is converted: no second whole copy.
   const std::string_view text = t_MemN == 0 ? std::string_view(kEmptyAnswer) : t_Mem;
+  const FileKind before = KindOfFile(fn);
   AtomicFileWriter file;
   bool written = file.Open(fn, error);
   if (written) {
@@ -162,12 +164,14 @@ bool TJGdata::SaveTempFile(const std::filesystem::path& fn, std::string* error) 
     } else {
       ForEachAnsiPiece(text, [&file](std::string_view piece) { return file.Write(piece); });
     }
-    written = file.Commit(error);
+    written = file.Commit(error, unchangedSince);
   }
   if (written) return true;
-  // No complete answer could be written: whatever file stands at `fn` (the
-  // host's input) is removed rather than left for the host to read back.
-  if (FileExistsSafe(fn)) DeleteFileSafe(fn);
+  // The answer went to a temporary file that is gone again: the file at `fn`,
+  // the host's input, is exactly as it was, and the message says so.
+  if (error != nullptr && before == FileKind::Regular) {
+    *error += " (" + Utf8FromText(TextFromPath(fn.filename())) + " is unchanged)";
+  }
   return false;
 }
 

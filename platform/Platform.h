@@ -92,6 +92,49 @@ class TextLineDecoder {
   bool pendingLf_ = false;  ///< a CR ended the last line; a following LF belongs to it
 };
 
+/// Which file a path named at one moment, to tell later whether it still names
+/// the same, unchanged file: the file system's identity of the file, its size
+/// and its modification time. Two identities are equal only when both are
+/// known and every field agrees.
+struct FileIdentity {
+  bool known = false;    ///< false: nothing was opened
+  uint64_t volume = 0;   ///< device (POSIX) or volume serial number (Windows)
+  uint64_t file = 0;     ///< inode (POSIX) or file index (Windows)
+  uint64_t size = 0;     ///< bytes
+  int64_t modified = 0;  ///< modification time, in the platform's finest unit
+
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.known && b.known && a.volume == b.volume && a.file == b.file && a.size == b.size &&
+           a.modified == b.modified;
+  }
+};
+
+/// The identity of the file at `path` now (symbolic links followed); not
+/// `known` when nothing can be opened there.
+FileIdentity IdentityOfFile(const std::filesystem::path& path);
+
+/// What stands at a path, symbolic links followed.
+enum class FileKind {
+  Missing,  ///< nothing (a dangling symbolic link included)
+  Regular,
+  Folder,
+  Fifo,
+  Device,  ///< a character or block device
+  Socket,
+  Other,
+};
+
+FileKind KindOfFile(const std::filesystem::path& path);
+
+/// How a message names a kind that is not a regular file, after "X is":
+/// "a folder", "a FIFO (named pipe), not a file", "a device, not a file", ...
+const char* NameOfFileKind(FileKind kind);
+
+/// True when `path` is a regular file that must not be written: without write
+/// permission (POSIX; for root too: no write bit at all) or with the
+/// read-only attribute (Windows).
+bool IsReadOnlyFile(const std::filesystem::path& path);
+
 /// The size of the pieces ReadTextFileLines reads.
 inline constexpr size_t kTextPieceBytes = 256 * 1024;
 
@@ -103,10 +146,11 @@ inline constexpr size_t kTextPieceBytes = 256 * 1024;
 /// `error`) when the file cannot be opened or a read fails; lines handed over
 /// before a failed read stay handed over, so a caller that must not keep half
 /// a file discards them.
+/// `identity`, when given, receives the identity of the file that was opened.
 bool ReadTextFileLines(const std::filesystem::path& path,
                        const std::function<void(const std::vector<std::u16string_view>&)>& onLines,
                        TextEncoding* encoding = nullptr, std::string* error = nullptr,
-                       size_t pieceBytes = kTextPieceBytes);
+                       size_t pieceBytes = kTextPieceBytes, FileIdentity* identity = nullptr);
 
 /// Test seam: when `reason` is not empty, ReadTextFileLines reads the first
 /// `afterBytes` bytes of a file and then fails with this reason. Empty to
@@ -127,10 +171,13 @@ class SequentialFile {
   /// Reads up to `size` bytes into `buffer`: the count read, 0 at the end of
   /// the file, or -1 (and a reason in `error`) when reading fails.
   std::ptrdiff_t Read(char* buffer, size_t size, std::string* error = nullptr);
+  /// The identity of the open file, taken when it was opened.
+  const FileIdentity& Identity() const { return identity_; }
 
  private:
   std::intptr_t handle_ = -1;  ///< file descriptor or HANDLE; -1 when closed
   std::filesystem::path path_;
+  FileIdentity identity_;
 };
 
 /// A hint that the `bytes` at `block` (part of a large allocation) are about
@@ -218,7 +265,8 @@ std::string AnsiCodePageName();
 /// `path` when it is a symbolic link). An existing file's permissions are kept.
 /// On failure the temporary is removed, `path` is untouched and `error` (when
 /// given) says why. A process killed while writing leaves at most the hidden
-/// temporary (".<name>.tamsu-XXXXXX") beside an untouched `path`.
+/// temporary (".tamsu-" and random letters) beside an untouched `path`.
+/// Devices and FIFOs are written into directly, never replaced.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            std::string* error = nullptr);
 
@@ -228,6 +276,11 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 /// and renames it over `path`. Until Commit succeeds `path` is untouched; a
 /// writer destroyed without a successful Commit removes its temporary. After
 /// a failed Write, further writes do nothing and Commit reports the failure.
+///
+/// What is not a regular file is never replaced: a device or a FIFO at `path`
+/// is opened and written directly (Commit then only closes it), and
+/// OpenStandardOutput writes to the standard output. A folder, a socket and a
+/// read-only file are refused by Open.
 class AtomicFileWriter {
  public:
   AtomicFileWriter();
@@ -235,13 +288,21 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  /// False (and a reason in `error`) when the temporary cannot be made.
+  /// False (and a reason in `error`) when the temporary cannot be made or
+  /// `path` may not be written.
   bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+  /// Writes to the standard output instead of a file (which stays open).
+  bool OpenStandardOutput(std::string* error = nullptr);
   /// False once any write has failed, or when the writer is not open.
   bool Write(std::string_view bytes);
   /// False (and a reason in `error`) when writing, flushing or renaming
-  /// failed; the temporary is then gone and `path` untouched.
-  bool Commit(std::string* error = nullptr);
+  /// failed; the temporary is then gone and `path` untouched. With
+  /// `unchangedSince`, the file at `path` must still be that file (same
+  /// identity, size and modification time) or nothing is replaced.
+  bool Commit(std::string* error = nullptr, const FileIdentity* unchangedSince = nullptr);
+  /// True when the writer replaces a file (a temporary was made), false when
+  /// it writes into a device, a FIFO or the standard output.
+  bool Replaces() const;
 
  private:
   struct State;  ///< the platform's handle, names and first failure
@@ -251,6 +312,24 @@ class AtomicFileWriter {
 /// Test seam: when set, ReplaceFileAtomically and AtomicFileWriter::Open fail
 /// with this reason before touching anything. Empty to switch it off.
 void SetReplaceFileFailureForTesting(std::string reason);
+
+/// While one lives, Ctrl+C and termination requests (SIGINT, SIGTERM, SIGHUP,
+/// SIGQUIT on POSIX; the console's control events on Windows) are held back;
+/// when the last one ends, a held request ends the program as it would have at
+/// once. Wrapping each file replacement in one means an interrupted run
+/// leaves the old file or the complete new one, and no temporary file.
+/// Single-threaded programs only: the request is held back for the calling
+/// thread.
+class InterruptShield {
+ public:
+  InterruptShield();
+  ~InterruptShield();
+  InterruptShield(const InterruptShield&) = delete;
+  InterruptShield& operator=(const InterruptShield&) = delete;
+
+ private:
+  unsigned long long saved_[16];  ///< the platform's saved state (a POSIX sigset_t fits)
+};
 
 /// False for the empty name; otherwise whether a regular file exists there
 /// (following symbolic links). A folder is not a file.

@@ -4,6 +4,8 @@
 // /proc/self/exe, and the Escape key is whatever the front end's probe says.
 #include <fcntl.h>
 #include <iconv.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -121,7 +123,7 @@ std::string RandomSuffix() {
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   x ^= x >> 31;
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix(6, 'x');
+  std::string suffix(10, 'x');
   for (char& c : suffix) {
     c = kChars[x % 62];
     x /= 62;
@@ -129,6 +131,8 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// Writes everything or fails with errno set. A write that takes nothing and
+// reports no error would loop for ever: it counts as an I/O error.
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
@@ -136,17 +140,60 @@ bool WriteAll(int fd, std::string_view bytes) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
     bytes.remove_prefix(static_cast<size_t>(written));
   }
   return true;
+}
+
+int OpenRetrying(const char* name, int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = open(name, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+int SyncRetrying(int fd) {
+  for (;;) {
+    const int result = fsync(fd);
+    if (result == 0 || errno != EINTR) return result;
+  }
+}
+
+// Closes `fd`. On Linux the descriptor is gone even when close reports EINTR,
+// so it is not closed again (that could close another file); after a
+// successful fsync an interrupted close loses nothing.
+int CloseOnce(int fd) {
+  const int result = close(fd);
+  if (result != 0 && errno == EINTR) return 0;
+  return result;
+}
+
+FileIdentity IdentityFromStat(const struct stat& st) {
+  FileIdentity id;
+  id.known = true;
+  id.volume = static_cast<uint64_t>(st.st_dev);
+  id.file = static_cast<uint64_t>(st.st_ino);
+  id.size = static_cast<uint64_t>(st.st_size);
+  id.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
+// The name of a temporary beside `target`: short whatever the target's name, so
+// that it fits wherever the target's own name does.
+std::string TemporaryName(const std::filesystem::path& folder) {
+  return (folder / (".tamsu-" + RandomSuffix())).string();
 }
 
 // Makes a finished rename durable; failure only costs durability, not data.
 void SyncFolder(const std::filesystem::path& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  SyncRetrying(fd);
+  CloseOnce(fd);
 }
 
 }  // namespace
@@ -307,7 +354,9 @@ std::string AnsiCodePageName() { return "cp932"; }
 
 struct AtomicFileWriter::State {
   int fd = -1;
-  std::string tempName;
+  bool replaces = true;        ///< a temporary is renamed over the target
+  bool ownsDescriptor = true;  ///< false for the standard output
+  std::string tempName;        ///< when replacing
   std::filesystem::path target;
   std::filesystem::path folder;
   std::string failure;  ///< the first failure of a write
@@ -317,9 +366,11 @@ AtomicFileWriter::AtomicFileWriter() = default;
 
 AtomicFileWriter::~AtomicFileWriter() {
   if (!state_) return;
-  if (state_->fd >= 0) close(state_->fd);
-  unlink(state_->tempName.c_str());
+  if (state_->fd >= 0 && state_->ownsDescriptor) CloseOnce(state_->fd);
+  if (state_->replaces) unlink(state_->tempName.c_str());
 }
+
+bool AtomicFileWriter::Replaces() const { return state_ && state_->replaces; }
 
 bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error) {
   if (state_) {
@@ -341,19 +392,37 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
     SetError(error, "not a file name: " + path.string());
     return false;
   }
+  const FileKind kind = KindOfFile(target);
+  if (kind == FileKind::Fifo || kind == FileKind::Device) {
+    // Not a file to replace: the answer goes into it, as a shell's > would.
+    const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
+      return false;
+    }
+    state_ = std::make_unique<State>();
+    state_->fd = fd;
+    state_->replaces = false;
+    state_->target = std::move(target);
+    return true;
+  }
+  if (kind != FileKind::Missing && kind != FileKind::Regular) {
+    SetError(error, path.string() + " is " + NameOfFileKind(kind));
+    return false;
+  }
+  if (kind == FileKind::Regular && IsReadOnlyFile(target)) {
+    SetError(error, path.string() + " is read-only");
+    return false;
+  }
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
   // Created with O_EXCL under a fresh name, so nothing else is ever opened.
-  std::string hiddenName(1, '.');
-  hiddenName += target.filename().string();
-  hiddenName += ".tamsu-";
-  const std::string tempPrefix = (folder / hiddenName).string();
   std::string tempName;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tempName = tempPrefix + RandomSuffix();
-    fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    tempName = TemporaryName(folder);
+    fd = OpenRetrying(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -378,30 +447,62 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   return true;
 }
 
+bool AtomicFileWriter::OpenStandardOutput(std::string* error) {
+  if (state_) {
+    SetError(error, "the file is already open");
+    return false;
+  }
+  state_ = std::make_unique<State>();
+  state_->fd = STDOUT_FILENO;
+  state_->replaces = false;
+  state_->ownsDescriptor = false;
+  state_->target = "standard output";
+  return true;
+}
+
 bool AtomicFileWriter::Write(std::string_view bytes) {
   if (!state_ || state_->fd < 0) return false;
   if (!state_->failure.empty()) return false;
   if (!WriteAll(state_->fd, bytes)) {
-    state_->failure = "cannot write " + state_->tempName + ": " + ErrnoText(errno);
+    const std::string name = state_->replaces ? state_->tempName : state_->target.string();
+    state_->failure = "cannot write " + name + ": " + ErrnoText(errno);
     return false;
   }
   return true;
 }
 
-bool AtomicFileWriter::Commit(std::string* error) {
+bool AtomicFileWriter::Commit(std::string* error, const FileIdentity* unchangedSince) {
   if (!state_ || state_->fd < 0) {
     SetError(error, "the file is not open");
     return false;
   }
   State& s = *state_;
   std::string failure = std::move(s.failure);
-  if (failure.empty() && fsync(s.fd) != 0) {
+  if (!s.replaces) {
+    // A device or a pipe: nothing to flush or rename.
+    const int fd = s.fd;
+    s.fd = -1;
+    if (s.ownsDescriptor && CloseOnce(fd) != 0 && failure.empty()) {
+      failure = "cannot write " + s.target.string() + ": " + ErrnoText(errno);
+    }
+    state_.reset();
+    if (!failure.empty()) {
+      SetError(error, std::move(failure));
+      return false;
+    }
+    return true;
+  }
+  if (failure.empty() && SyncRetrying(s.fd) != 0) {
     failure = "cannot flush " + s.tempName + ": " + ErrnoText(errno);
   }
   const int fd = s.fd;
   s.fd = -1;
-  if (close(fd) != 0 && failure.empty()) {
+  if (CloseOnce(fd) != 0 && failure.empty()) {
     failure = "cannot write " + s.tempName + ": " + ErrnoText(errno);
+  }
+  if (failure.empty() && unchangedSince != nullptr && unchangedSince->known &&
+      !(IdentityOfFile(s.target) == *unchangedSince)) {
+    failure = s.target.string() + " was changed by another program while it was being converted";
   }
   if (failure.empty() && rename(s.tempName.c_str(), s.target.c_str()) != 0) {
     failure = "cannot replace " + s.target.string() + ": " + ErrnoText(errno);
@@ -419,6 +520,21 @@ bool AtomicFileWriter::Commit(std::string* error) {
 
 void SetReplaceFileFailureForTesting(std::string reason) {
   ReplaceFailureForTesting() = std::move(reason);
+}
+
+FileIdentity IdentityOfFile(const std::filesystem::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return IdentityFromStat(st);
+}
+
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Root may write anything; a file without a single write bit is still
+  // meant to be left alone.
+  if ((st.st_mode & 0222) == 0) return true;
+  return access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM);
 }
 
 bool FileExistsSafe(const std::filesystem::path& name) {
@@ -455,18 +571,31 @@ bool EscapePressed() {
 void SetEscapeProbe(EscapeProbe probe) { escapeProbe.store(probe, std::memory_order_relaxed); }
 
 SequentialFile::~SequentialFile() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
+  if (handle_ >= 0) CloseOnce(static_cast<int>(handle_));
 }
 
 bool SequentialFile::Open(const std::filesystem::path& path, std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO without a writer must not hold the program up.
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
     return false;
   }
-  if (handle_ >= 0) close(static_cast<int>(handle_));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const FileKind kind = S_ISDIR(st.st_mode)                          ? FileKind::Folder
+                          : S_ISFIFO(st.st_mode)                       ? FileKind::Fifo
+                          : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? FileKind::Device
+                                                                       : FileKind::Other;
+    CloseOnce(fd);
+    SetError(error, path.string() + " is " + NameOfFileKind(kind));
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (handle_ >= 0) CloseOnce(static_cast<int>(handle_));
   handle_ = fd;
   path_ = path;
+  identity_ = IdentityFromStat(st);
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
@@ -526,4 +655,37 @@ void FreeLargeBlock(void* block, size_t bytes) {
   if (block == nullptr) return;
   constexpr size_t kHugePage = size_t{1} << 21;
   munmap(block, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+}
+
+// ----- Holding back interruptions ----------------------------------------------
+
+namespace {
+
+sigset_t InterruptSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGQUIT);
+  return set;
+}
+
+}  // namespace
+
+static_assert(sizeof(sigset_t) <= 16 * sizeof(unsigned long long), "sigset_t must fit");
+
+InterruptShield::InterruptShield() {
+  const sigset_t block = InterruptSignals();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  std::memcpy(saved_, &old, sizeof old);
+}
+
+InterruptShield::~InterruptShield() {
+  // Restoring the mask delivers a signal that arrived meanwhile; its default
+  // action then ends the program, after the file is complete.
+  sigset_t old;
+  std::memcpy(&old, saved_, sizeof old);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }

@@ -104,7 +104,8 @@ void DecodeRun(const char* run, int length, const LeadBytes& leads, std::u16stri
   }
 }
 
-// A name for the temporary file beside `target`.
+// A name for the temporary file beside `target`: short whatever the target's
+// name, so that it fits wherever the target's own name does.
 std::wstring TemporaryName(const std::filesystem::path& target, unsigned attempt) {
   static std::atomic<uint64_t> counter{0};
   uint64_t x = GetTickCount64() ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
@@ -113,14 +114,28 @@ std::wstring TemporaryName(const std::filesystem::path& target, unsigned attempt
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   x ^= x >> 31;
   static constexpr wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  std::wstring suffix(6, L'x');
+  std::wstring suffix(10, L'x');
   for (wchar_t& c : suffix) {
     c = kChars[x % 36];
     x /= 36;
   }
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = L".";
-  return (folder / (L"." + target.filename().wstring() + L".tamsu-" + suffix)).wstring();
+  return (folder / (L".tamsu-" + suffix)).wstring();
+}
+
+FileIdentity IdentityFromHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return {};
+  FileIdentity id;
+  id.known = true;
+  id.volume = info.dwVolumeSerialNumber;
+  id.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  id.modified =
+      static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                           info.ftLastWriteTime.dwLowDateTime);
+  return id;
 }
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -128,6 +143,11 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
     if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+    if (written == 0) {
+      // Nothing taken and no error: it would loop for ever.
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
     bytes.remove_prefix(written);
   }
   return true;
@@ -228,7 +248,9 @@ std::string AnsiCodePageName() { return "cp" + std::to_string(GetACP()); }
 
 struct AtomicFileWriter::State {
   HANDLE file = INVALID_HANDLE_VALUE;
-  std::wstring tempName;
+  bool replaces = true;    ///< a temporary is renamed over the target
+  bool ownsHandle = true;  ///< false for the standard output
+  std::wstring tempName;   ///< when replacing
   std::filesystem::path target;
   std::string failure;  ///< the first failure of a write
 };
@@ -237,9 +259,11 @@ AtomicFileWriter::AtomicFileWriter() = default;
 
 AtomicFileWriter::~AtomicFileWriter() {
   if (!state_) return;
-  if (state_->file != INVALID_HANDLE_VALUE) CloseHandle(state_->file);
-  DeleteFileW(state_->tempName.c_str());
+  if (state_->file != INVALID_HANDLE_VALUE && state_->ownsHandle) CloseHandle(state_->file);
+  if (state_->replaces) DeleteFileW(state_->tempName.c_str());
 }
+
+bool AtomicFileWriter::Replaces() const { return state_ && state_->replaces; }
 
 bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error) {
   if (state_) {
@@ -252,6 +276,15 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   }
   if (!path.has_filename()) {
     SetError(error, "not a file name: " + PathUtf8(path));
+    return false;
+  }
+  const FileKind kind = KindOfFile(path);
+  if (kind != FileKind::Missing && kind != FileKind::Regular) {
+    SetError(error, PathUtf8(path) + " is " + NameOfFileKind(kind));
+    return false;
+  }
+  if (kind == FileKind::Regular && IsReadOnlyFile(path)) {
+    SetError(error, PathUtf8(path) + " is read-only");
     return false;
   }
   std::wstring tempName;
@@ -280,29 +313,62 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   return true;
 }
 
+bool AtomicFileWriter::OpenStandardOutput(std::string* error) {
+  if (state_) {
+    SetError(error, "the file is already open");
+    return false;
+  }
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || out == nullptr) {
+    SetError(error, "there is no standard output");
+    return false;
+  }
+  state_ = std::make_unique<State>();
+  state_->file = out;
+  state_->replaces = false;
+  state_->ownsHandle = false;
+  state_->target = L"standard output";
+  return true;
+}
+
 bool AtomicFileWriter::Write(std::string_view bytes) {
   if (!state_ || state_->file == INVALID_HANDLE_VALUE) return false;
   if (!state_->failure.empty()) return false;
   if (!WriteAll(state_->file, bytes)) {
-    state_->failure =
-        "cannot write " + PathUtf8(state_->tempName) + ": " + SystemMessage(GetLastError());
+    const std::string name =
+        state_->replaces ? PathUtf8(state_->tempName) : PathUtf8(state_->target);
+    state_->failure = "cannot write " + name + ": " + SystemMessage(GetLastError());
     return false;
   }
   return true;
 }
 
-bool AtomicFileWriter::Commit(std::string* error) {
+bool AtomicFileWriter::Commit(std::string* error, const FileIdentity* unchangedSince) {
   if (!state_ || state_->file == INVALID_HANDLE_VALUE) {
     SetError(error, "the file is not open");
     return false;
   }
   State& s = *state_;
   std::string failure = std::move(s.failure);
+  if (!s.replaces) {
+    if (s.ownsHandle) CloseHandle(s.file);
+    s.file = INVALID_HANDLE_VALUE;
+    state_.reset();
+    if (!failure.empty()) {
+      SetError(error, std::move(failure));
+      return false;
+    }
+    return true;
+  }
   if (failure.empty() && !FlushFileBuffers(s.file)) {
     failure = "cannot flush " + PathUtf8(s.tempName) + ": " + SystemMessage(GetLastError());
   }
   CloseHandle(s.file);
   s.file = INVALID_HANDLE_VALUE;
+  if (failure.empty() && unchangedSince != nullptr && unchangedSince->known &&
+      !(IdentityOfFile(s.target) == *unchangedSince)) {
+    failure = PathUtf8(s.target) + " was changed by another program while it was being converted";
+  }
   if (failure.empty()) {
     // A virus scanner or indexer may hold the old file for a moment.
     bool moved = false;
@@ -330,6 +396,23 @@ bool AtomicFileWriter::Commit(std::string* error) {
 
 void SetReplaceFileFailureForTesting(std::string reason) {
   ReplaceFailureForTesting() = std::move(reason);
+}
+
+FileIdentity IdentityOfFile(const std::filesystem::path& path) {
+  // No access asked: the file may be open in another program without sharing.
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  const FileIdentity id = IdentityFromHandle(file);
+  CloseHandle(file);
+  return id;
+}
+
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 bool FileExistsSafe(const std::filesystem::path& name) {
@@ -386,9 +469,15 @@ bool SequentialFile::Open(const std::filesystem::path& path, std::string* error)
     SetError(error, "cannot open " + PathUtf8(path) + ": " + SystemMessage(GetLastError()));
     return false;
   }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    SetError(error, PathUtf8(path) + " is " + NameOfFileKind(FileKind::Device));
+    return false;
+  }
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = reinterpret_cast<std::intptr_t>(file);
   path_ = path;
+  identity_ = IdentityFromHandle(file);
   return true;
 }
 
@@ -417,4 +506,30 @@ void* AllocateLargeBlock(size_t bytes) {
 
 void FreeLargeBlock(void* block, size_t) {
   if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}
+
+// ----- Holding back interruptions ----------------------------------------------
+
+namespace {
+
+std::atomic<int> shields{0};
+std::atomic<bool> interruptHeld{false};
+
+BOOL WINAPI HoldInterrupts(DWORD event) {
+  if (shields.load() == 0) return FALSE;  // the default handler ends the program
+  interruptHeld = true;
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
+}  // namespace
+
+InterruptShield::InterruptShield() : saved_{} {
+  if (shields.fetch_add(1) == 0) SetConsoleCtrlHandler(HoldInterrupts, TRUE);
+}
+
+InterruptShield::~InterruptShield() {
+  if (shields.fetch_sub(1) == 1) {
+    SetConsoleCtrlHandler(HoldInterrupts, FALSE);
+    if (interruptHeld) ExitProcess(0xC000013A);  // the exit code of a Ctrl+C ending
+  }
 }

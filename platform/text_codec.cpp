@@ -496,10 +496,13 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 
 bool ReadTextFileLines(const std::filesystem::path& path,
                        const std::function<void(const std::vector<std::u16string_view>&)>& onLines,
-                       TextEncoding* encoding, std::string* error, size_t pieceBytes) {
+                       TextEncoding* encoding, std::string* error, size_t pieceBytes,
+                       FileIdentity* identity) {
   if (encoding != nullptr) *encoding = TextEncoding::Ansi;
+  if (identity != nullptr) *identity = FileIdentity{};
   SequentialFile file;
   if (!file.Open(path, error)) return false;
+  if (identity != nullptr) *identity = file.Identity();
   const ReadFailure failure = ReadFailureForTesting();
   std::string buffer(std::max<size_t>(pieceBytes, 1), '\0');
   std::vector<std::u16string_view> lines;

@@ -3,7 +3,9 @@
 # command-line and fuzz-corpus tests, the dialog programs driven under Xvfb
 # (the Linux program, and the 64-bit and 32-bit Windows programs under Wine in
 # code page 932), the Windows tamsu-convert.exe against the Linux one, the
-# release checks, and the unit tests again under AddressSanitizer and UBSan.
+# Windows programs with an exchange file held by another program, read-only or
+# with a long name, the release checks, and the unit tests again under
+# AddressSanitizer and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -12,11 +14,6 @@ jobs=$(nproc)
   clang-format libfltk1.3-dev libx11-dev xvfb xdotool x11-utils fonts-ipafont-gothic \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 \
   binutils-mingw-w64-i686 wine wine64 wine32:i386 fonts-wine zip unzip imagemagick locales
-
-# A locale whose decimal separator is a comma, for the number-format tests.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
-  localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || echo "note: no de_DE.UTF-8 locale" >&2
-fi
 
 "$root/scripts/check-format.sh"
 
@@ -33,7 +30,7 @@ done
 
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DTAMSU_WERROR=ON -DTAMSU_BUILD_BENCH=ON -DTAMSU_BUILD_GUI=ON \
-  -DTAMSU_TEST_WINDOWS64_BUILD="$root/build-test-win64" \
+  -DTAMSU_TEST_WINDOWS_BUILD="$root/build-test-win64" \
   -DTAMSU_TEST_WINDOWS32_BUILD="$root/build-test-win32" >/dev/null
 cmake --build "$build" -j"$jobs"
 

@@ -3,11 +3,15 @@
 // killed or interrupted half-way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +172,59 @@ TEST(Cli, SpellingsOfOptionsAgree) {
   }
 }
 
+// The shape codes ending the "sc" lines that the answer writes back, in order.
+std::vector<std::string> CircleSolidCodes(const std::string& answer) {
+  std::vector<std::string> codes;
+  size_t pos = 0;
+  while (pos < answer.size()) {
+    const size_t end = answer.find("\r\n", pos);
+    const std::string line = answer.substr(pos, end - pos);
+    if (line.rfind("sc ", 0) == 0) codes.push_back(line.substr(line.rfind(' ') + 1));
+    if (end == std::string::npos) break;
+    pos = end + 2;
+  }
+  return codes;
+}
+
+TEST(Cli, EachKindAloneConvertsItsSolidsOnly) {
+  // One circle solid of each shape code, one ring solid and a line.
+  const std::string input =
+      "hq\r\n"
+      "lg0\r\nly0\r\nlc2\r\nlt1\r\n#\r\n"
+      " 0 0 100 0\r\n"
+      "sc 0 0 10 1 0 0 6.28318530717959 100\r\n"
+      "sc 50 0 10 1 0 0 1.5707963267949 0\r\n"
+      "sc 100 0 10 1 0 0 3.14159265358979 5\r\n"
+      "sc 150 0 10 1 0 0 1.5707963267949 -1\r\n"
+      "so 0 100 10 1 0 0 6.28318530717959 5\r\n";
+  struct Case {
+    const char* kind;
+    int triangles, quadrilaterals;
+    std::vector<std::string> codesLeft;  // circle solids written back unchanged
+  };
+  // Three divisions: each converted solid makes three solids, and the counts
+  // differ in every row, so the summary cannot name them the wrong way round.
+  const Case kCases[] = {
+      {"full", 3, 0, {"0", "5", "-1"}},        {"sector", 3, 0, {"100", "5", "-1"}},
+      {"segment", 3, 0, {"100", "0", "-1"}},   {"outside", 3, 0, {"100", "0", "5"}},
+      {"ring", 0, 3, {"100", "0", "5", "-1"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    const Outcome run = RunTool({"-n", "3", "-k", c.kind, "FILE"}, dir.path());
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::string answer = ReadBytes(dir / "FILE");
+    EXPECT_EQ(std::make_pair(c.triangles, c.quadrilaterals), SolidLines(answer));
+    EXPECT_EQ(c.codesLeft, CircleSolidCodes(answer));
+    EXPECT_EQ(c.quadrilaterals == 0 ? 1 : 0, CountLinesStarting(answer, "so "));
+    const std::string summary = "FILE: " + std::to_string(c.triangles) + " triangle solids, " +
+                                std::to_string(c.quadrilaterals) + " quadrilateral solids\n";
+    EXPECT_TRUE(Contains(run.out, summary)) << run.out;
+  }
+}
+
 TEST(Cli, UsageErrorsWriteNothing) {
   const std::vector<std::vector<std::string>> kCases = {
       {"-n", "2", "FILE"},
@@ -278,6 +335,254 @@ TEST(Cli, FailuresExitOneNamingTheFile) {
     EXPECT_EQ(input, ReadBytes(dir / "FILE"));
     EXPECT_EQ((std::vector<std::string>{"FILE", "folder"}), dir.Names());
   }
+}
+
+// Runs the program with its standard output on `stdoutFd` (and stderr to a
+// file): for full disks, closed pipes and answers on standard output.
+Outcome RunWithStdout(const std::vector<std::string>& args, const fs::path& cwd, int stdoutFd,
+                      int stderrFd = -1) {
+  TempDir logs;
+  const std::string tool = ToolPath().string();
+  const std::string errPath = (logs / "stderr").string();
+  std::vector<char*> argv = ExecArguments(tool, args);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int err = stderrFd >= 0 ? stderrFd : open(errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (err < 0 || chdir(cwd.c_str()) != 0) _exit(120);
+    dup2(stdoutFd, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  Outcome run = WaitForExit(pid);
+  run.err = ReadBytes(logs / "stderr");
+  return run;
+}
+
+TEST(Cli, ConvertsInPlaceOnlyAnExchangeFileThatMayBeWritten) {
+  const std::string sample = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  ASSERT_EQ("hq\r\n", sample.substr(0, 4));
+  const std::string body = sample.substr(4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> args;
+    bool converted;    // else refused with exit 1 and the file untouched
+    const char* says;  // part of the message when refused
+  };
+  const Case kCases[] = {
+      {"a text file",
+       ReadBytes(fs::path(TAMSU_SOURCE_DIR) / "README.md"),
+       {},
+       false,
+       "does not begin with the line hq"},
+      {"an empty file", "", {}, false, "--force converts it anyway"},
+      {"a program",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10) +
+           body,
+       {},
+       false,
+       "hq"},
+      {"an answer already", "hd\r\n" + body, {}, false, "not an exchange file"},
+      {"hq not alone", "hqx\r\n" + body, {}, false, "hq"},
+      {"the exchange file", sample, {}, true, ""},
+      {"hq with blanks after it", "hq  \r\n" + body, {}, true, ""},
+      {"hq after the UTF-8 mark", "\xEF\xBB\xBF" + sample, {}, true, ""},
+      {"hq in UTF-16", std::string("\xFF\xFEh\0q\0\r\0\n\0", 10), {}, true, ""},
+      {"a text file, forced",
+       ReadBytes(fs::path(TAMSU_SOURCE_DIR) / "README.md"),
+       {"--force"},
+       true,
+       ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "FILE", c.bytes);
+    std::vector<std::string> args = c.args;
+    args.push_back("FILE");
+    const Outcome run = RunTool(args, dir.path());
+    EXPECT_EQ(c.converted ? 0 : 1, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    const std::string now = ReadBytes(dir / "FILE");
+    if (c.converted) {
+      EXPECT_TRUE(Contains(now, "hd\r\n")) << now.substr(0, 20);
+    } else {
+      EXPECT_EQ(c.bytes, now);
+      EXPECT_TRUE(Contains(run.err, "'FILE'")) << run.err;
+    }
+    EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+
+    // Reading it is always allowed, and so is writing the answer elsewhere.
+    WriteBytes(dir / "FILE", c.bytes);
+    EXPECT_EQ(0, RunTool({"--info", "FILE"}, dir.path()).exitCode);
+    EXPECT_EQ(0, RunTool({"-o", "answer.txt", "FILE"}, dir.path()).exitCode);
+    EXPECT_EQ(c.bytes, ReadBytes(dir / "FILE"));
+  }
+}
+
+TEST(Cli, ReadOnlyFileIsLeftAlone) {
+  TempDir dir;
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(dir / "FILE", input);
+  fs::permissions(dir / "FILE",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const Outcome run = RunTool({"FILE"}, dir.path());
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_TRUE(Contains(run.err, "'FILE' is read-only")) << run.err;
+  EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+  EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+  // Its answer may still go elsewhere.
+  EXPECT_EQ(0, RunTool({"-o", "answer.txt", "FILE"}, dir.path()).exitCode);
+}
+
+TEST(Cli, StandardOutputFifosAndDevicesAreWrittenIntoNotReplaced) {
+  TempDir dir;
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(dir / "FILE", input);
+  ASSERT_EQ(0, RunTool({"-q", "-o", "answer.txt", "FILE"}, dir.path()).exitCode);
+  const std::string answer = ReadBytes(dir / "answer.txt");
+  ASSERT_EQ(
+      0, RunTool({"-q", "--svg", "picture.svg", "-o", "answer.txt", "FILE"}, dir.path()).exitCode);
+  const std::string picture = ReadBytes(dir / "picture.svg");
+
+  // "-": the answer (or the picture) on standard output, the summary on stderr.
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {{"-o", "-", "FILE"}, answer},
+      {{"--svg", "-", "-o", "answer.txt", "FILE"}, picture},
+  };
+  for (const Case& c : kCases) {
+    const int out = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const Outcome run = RunWithStdout(c.args, dir.path(), out);
+    close(out);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(c.expected, ReadBytes(dir / "stdout"));
+    EXPECT_TRUE(Contains(run.err, "triangle solids")) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "-"));
+  }
+  EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+
+  // A FIFO gets the answer through it and stays a FIFO. The test holds it
+  // open itself (for reading and writing, which never blocks), so that a
+  // program that replaced it could not leave the reader waiting for ever.
+  ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+  const int fifo = open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  std::string throughFifo;
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    char buffer[65536];
+    for (;;) {
+      pollfd ready{fifo, POLLIN, 0};
+      if (poll(&ready, 1, 100) > 0) {
+        const ssize_t n = read(fifo, buffer, sizeof buffer);
+        if (n > 0) {
+          throughFifo.append(buffer, static_cast<size_t>(n));
+          continue;
+        }
+      }
+      if (ended) break;
+    }
+  });
+  const Outcome toFifo = RunTool({"-q", "-o", "fifo", "FILE"}, dir.path());
+  ended = true;
+  reader.join();
+  close(fifo);
+  EXPECT_EQ(0, toFifo.exitCode) << toFifo.err;
+  EXPECT_EQ(answer, throughFifo);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+
+  // A device node (of our own: the null device), directly and through a
+  // link, is written into and stays a device.
+  if (mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    fs::create_symlink(dir / "null", dir / "link");
+    for (const char* name : {"null", "link"}) {
+      SCOPED_TRACE(name);
+      const Outcome run = RunTool({"-q", "-o", name, "FILE"}, dir.path());
+      EXPECT_EQ(0, run.exitCode) << run.err;
+      EXPECT_TRUE(fs::is_character_file(dir / "null"));
+      EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"FILE", "answer.txt", "fifo", "picture.svg", "stdout"}), [&] {
+    std::vector<std::string> names;
+    for (const std::string& n : dir.Names()) {
+      if (n != "null" && n != "link") names.push_back(n);
+    }
+    return names;
+  }());
+}
+
+TEST(Cli, OutputThatCannotBeWrittenIsAFailure) {
+  TempDir dir;
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(dir / "FILE", input);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  int closedPipe[2];
+  ASSERT_EQ(0, pipe(closedPipe));
+  close(closedPipe[0]);  // nobody reads: a write gets EPIPE (or SIGPIPE)
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int out;
+    int err;  // -1: a file
+  };
+  const Case kCases[] = {
+      {"--info to a full disk", {"--info", "FILE"}, full, -1},
+      {"summary to a full disk", {"-o", "answer.txt", "FILE"}, full, -1},
+      {"answer to a closed pipe", {"-o", "-", "FILE"}, closedPipe[1], -1},
+      {"--info to a closed pipe", {"--info", "FILE"}, closedPipe[1], -1},
+      {"--help to a closed pipe", {"--help"}, closedPipe[1], -1},
+      {"message to a closed pipe", {"absent.txt"}, full, closedPipe[1]},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunWithStdout(c.args, dir.path(), c.out, c.err);
+    EXPECT_EQ(0, run.signal) << "ended by signal " << run.signal;
+    EXPECT_EQ(1, run.exitCode) << run.err;
+    if (c.err < 0) {
+      EXPECT_TRUE(Contains(run.err, "cannot write")) << run.err;
+    }
+  }
+  close(full);
+  close(closedPipe[1]);
+  EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+}
+
+TEST(Cli, MessagesSayWhatStandsThere) {
+  TempDir dir;
+  ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+  fs::create_symlink("/dev/null", dir / "device");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    const char* name;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {"fifo", "is a FIFO"},
+      {"device", "is a device"},
+      {"folder", "is a folder"},
+      {"absent", "no such file"},
+  };
+  for (const Case& c : kCases) {
+    for (const bool info : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (info ? " --info" : ""));
+      const Outcome run = RunTool(
+          info ? std::vector<std::string>{"--info", c.name} : std::vector<std::string>{c.name},
+          dir.path());
+      EXPECT_EQ(1, run.exitCode) << run.err;
+      EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
 TEST(Cli, InfoCountsWhatTheFileHolds) {

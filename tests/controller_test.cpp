@@ -6,6 +6,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -366,10 +368,22 @@ TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
        u"5",
        {false, false, false, false, true},
        {5, false, false, false, false, true}},
+      {"full circles only",
+       u"3",
+       {true, false, false, false, false},
+       {3, true, false, false, false, false}},
+      {"sectors only",
+       u"4",
+       {false, true, false, false, false},
+       {4, false, true, false, false, false}},
       {"segments only",
        u"24",
        {false, false, true, false, false},
        {24, false, false, true, false, false}},
+      {"outside of circles only",
+       u"6",
+       {false, false, false, true, false},
+       {6, false, false, false, true, false}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -403,7 +417,7 @@ TEST_F(ControllerTest, SettingsFileIsDeletedWhenItCannotBeWritten) {
   WriteBytes(Settings(), "10\r\n20\r\n30\r\n");
   Show();
   SetReplaceFileFailureForTesting("disk full");
-  form_->Button1Click();
+  form_->SaveDatFile();
   SetReplaceFileFailureForTesting("");
   EXPECT_FALSE(fs::exists(Settings()));
 
@@ -445,6 +459,94 @@ TEST_F(ControllerTest, HoldingEscapeWhileWritingSendsNoEntities) {
   EXPECT_EQ(std::string::npos, answer.find("hd"));  // ... but deletes nothing
   EXPECT_EQ(std::string::npos, answer.find("sc "));
   EXPECT_TRUE(fs::exists(Settings()));  // the confirmed run still stores the settings
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every part occurs in `text`.
+bool SaysAll(const std::u16string& text, std::initializer_list<std::u16string_view> parts) {
+  for (const std::u16string_view part : parts) {
+    if (text.find(part) == std::u16string::npos) return false;
+  }
+  return true;
+}
+
+TEST_F(ControllerTest, UnreadableExchangeFileIsNeverAnswered) {
+  // The file is there but reading it fails: an answer from the empty model
+  // would delete the host's selection. Whatever is pressed, nothing is written.
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    view_ = FakeView();
+    WriteBytes(Exchange(), kExchangeWithSolids);
+    fs::remove(Settings());
+    SetReadFailureForTesting("the disk went away", 10);
+    Show();
+    SetReadFailureForTesting("");
+    ASSERT_EQ(1u, view_.messages.size());
+    EXPECT_TRUE(
+        SaysAll(view_.messages[0], {kCannotReadMessage, u"the disk went away", kFileKeptMessage}));
+    EXPECT_EQ(kCannotReadMessage, view_.statuses.back());
+    if (ok) {
+      form_->Button1Click();
+    } else {
+      form_->Button2Click();
+    }
+    EXPECT_EQ(1, view_.closeCount);
+    EXPECT_EQ(kExchangeWithSolids, ReadBytes(Exchange()));
+    EXPECT_FALSE(fs::exists(Settings()));
+    EXPECT_TRUE(form_->Failed());
+  }
+}
+
+TEST_F(ControllerTest, FailuresAfterOkLeaveBothFilesAndSaySo) {
+  const std::string settings = "10\r\n20\r\n30\r\n1\r\n1\r\n1\r\n1\r\n1\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> between;  // after the show, before OK
+    std::u16string_view status;
+    std::u16string_view reason;
+    bool exchangeKept;  // else another program's version stands
+  };
+  const Case kCases[] = {
+      {"refused for size", [] { SetEntityLimitForTesting(10); }, kCannotConvertMessage,
+       u"more than 10 entities", true},
+      {"cannot be written", [] { SetReplaceFileFailureForTesting("no space left on device"); },
+       kCannotWriteMessage, u"(JWC_TEMP.TXT is unchanged)", true},
+      {"changed meanwhile",
+       [this] { WriteBytes(Exchange(), "hq\r\nchanged by another program\r\n"); },
+       kCannotWriteMessage, u"changed by another program", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    view_ = FakeView();
+    WriteBytes(Exchange(), kExchangeWithSolids);
+    WriteBytes(Settings(), settings);
+    Show();
+    c.between();
+    form_->Button1Click();
+    SetEntityLimitForTesting(0);
+    SetReplaceFileFailureForTesting("");
+    EXPECT_EQ(1, view_.closeCount);
+    ASSERT_EQ(1u, view_.messages.size());
+    EXPECT_TRUE(SaysAll(view_.messages[0], {c.status, c.reason, kFileKeptMessage}))
+        << Utf8(view_.messages[0]);
+    EXPECT_EQ(c.status, view_.statuses.back());
+    EXPECT_EQ(
+        c.exchangeKept ? std::string(kExchangeWithSolids) : "hq\r\nchanged by another program\r\n",
+        ReadBytes(Exchange()));
+    EXPECT_EQ(settings, ReadBytes(Settings())) << "a failed run stores no settings";
+    EXPECT_TRUE(form_->Failed());
+    EXPECT_EQ((std::vector<std::string>{"JWC_TEMP.TXT", "tamsu.dat"}), [this] {
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    }());
+  }
 }
 
 }  // namespace

@@ -264,6 +264,23 @@ TEST(Conversion, ChosenKindsAreWithdrawnOthersKeepTheirEntries) {
        Choices(3, false, false, false, false, true),
        {false, false, false, false, false},
        true},
+      // Each circle kind alone: the other three boxes off must not switch it off too.
+      {"full only",
+       Choices(3, true, false, false, false, false),
+       {true, false, false, false, false},
+       false},
+      {"sector only",
+       Choices(3, false, true, false, false, false),
+       {false, true, false, false, false},
+       false},
+      {"segment only",
+       Choices(3, false, false, true, false, false),
+       {false, false, true, false, false},
+       false},
+      {"outside only",
+       Choices(3, false, false, false, true, false),
+       {false, false, false, true, false},
+       false},
   };
   const int32_t kFl[5] = {100, 0, 5, -1, 7};
   for (const Case& c : kCases) {

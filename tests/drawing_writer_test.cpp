@@ -241,10 +241,11 @@ TEST(Writer, SaveTempFileIntoAMissingFolderCreatesNothing) {
   EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
-TEST(Writer, FailedSaveDeletesTheFileOfThatName) {
+TEST(Writer, FailedSaveLeavesTheFileOfThatNameAsItWas) {
   TempFolder folder;
   const fs::path fn = folder.path() / "JWC_TEMP.TXT";
-  WriteBytes(fn, "hq\r\n");
+  const std::string input = "hq\r\nsc 0 0 10 1 0 0 1 100\r\n";
+  WriteBytes(fn, input);
   TJGdata jg;
   jg.SendMem(u"hd");
   std::string error;
@@ -252,9 +253,10 @@ TEST(Writer, FailedSaveDeletesTheFileOfThatName) {
     ReplaceFailure failure("disk full");
     EXPECT_FALSE(jg.SaveTempFile(fn, &error));
   }
-  EXPECT_NE(std::string::npos, error.find("disk full")) << error;
-  EXPECT_FALSE(fs::exists(fn));
-  EXPECT_TRUE(fs::is_empty(folder.path()));
+  EXPECT_EQ("disk full (JWC_TEMP.TXT is unchanged)", error);
+  EXPECT_EQ(input, ReadBytes(fn));
+  EXPECT_EQ(std::vector<fs::path>{fn},
+            std::vector<fs::path>(fs::directory_iterator(folder.path()), fs::directory_iterator()));
   EXPECT_EQ(u"hd\r\n", TextFromUtf8(jg.t_Mem));
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -453,6 +454,97 @@ TEST(PlatformFile, ReplaceFileAtomicallyFailuresLeaveEverythingAsItWas) {
   std::string error;
   EXPECT_TRUE(ReplaceFileAtomically(target, "hd\r\n", &error)) << error;
   EXPECT_EQ("hd\r\n", ReadBytes(target));
+}
+
+TEST(PlatformFile, TemporaryNameFitsWhereverTheNameDoes) {
+  // Names of up to 255 bytes are legal; the temporary's must fit beside them.
+  for (const size_t length : {size_t{1}, size_t{12}, size_t{242}, size_t{250}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    ScratchFolder scratch;
+    const fs::path target = scratch.path() / std::string(length, 'J');
+    WriteBytes(target, "hq\r\n");
+    std::string error;
+    EXPECT_TRUE(ReplaceFileAtomically(target, "hd\r\n", &error)) << error;
+    EXPECT_EQ("hd\r\n", ReadBytes(target));
+    EXPECT_EQ(std::vector<std::string>{target.filename().string()}, Listing(scratch.path()));
+  }
+}
+
+TEST(PlatformFile, CommitGivesUpWhenTheFileChangedSinceItWasRead) {
+  ScratchFolder scratch;
+  const fs::path target = scratch.path() / "JWC_TEMP.TXT";
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    bool replaced;
+  };
+  const Case kCases[] = {
+      {"unchanged", [] {}, true},
+      {"appended to", [&] { std::ofstream(target, std::ios::app) << "x\r\n"; }, false},
+      {"replaced by another file",
+       [&] {
+         WriteBytes(scratch.path() / "other", "hq\r\n");
+         fs::rename(scratch.path() / "other", target);
+       },
+       false},
+      {"deleted", [&] { fs::remove(target); }, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(target, "hq\r\n");
+    SequentialFile read;
+    ASSERT_TRUE(read.Open(target));
+    const FileIdentity identity = read.Identity();
+    ASSERT_TRUE(identity.known);
+    EXPECT_TRUE(IdentityOfFile(target) == identity);
+    c.meanwhile();
+    const bool present = fs::exists(target);
+    const std::string before = present ? ReadBytes(target) : "";
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(target));
+    writer.Write("hd\r\n");
+    std::string error;
+    EXPECT_EQ(c.replaced, writer.Commit(&error, &identity)) << error;
+    if (c.replaced) {
+      EXPECT_EQ("hd\r\n", ReadBytes(target));
+    } else {
+      EXPECT_NE(std::string::npos, error.find("changed by another program")) << error;
+      EXPECT_EQ(present, fs::exists(target));
+      if (present) {
+        EXPECT_EQ(before, ReadBytes(target));
+      }
+    }
+    const std::vector<std::string> left = Listing(scratch.path());
+    EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"JWC_TEMP.TXT"});
+  }
+}
+
+TEST(PlatformFile, WhatMayNotBeReplacedIsRefused) {
+  ScratchFolder scratch;
+  const fs::path readOnly = scratch.path() / "read-only.txt";
+  WriteBytes(readOnly, "hq\r\n");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(scratch.path() / "folder");
+  struct Case {
+    fs::path path;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {readOnly, "is read-only"},
+      {scratch.path() / "folder", "is a folder"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path.string());
+    std::string error;
+    EXPECT_FALSE(ReplaceFileAtomically(c.path, "hd\r\n", &error));
+    EXPECT_NE(std::string::npos, error.find(c.says)) << error;
+  }
+  EXPECT_EQ("hq\r\n", ReadBytes(readOnly));
+  EXPECT_TRUE(fs::is_directory(scratch.path() / "folder"));
+  EXPECT_EQ((std::vector<std::string>{"folder", "read-only.txt"}), Listing(scratch.path()));
+  EXPECT_TRUE(IsReadOnlyFile(readOnly));
+  EXPECT_FALSE(IsReadOnlyFile(scratch.path() / "folder"));
+  EXPECT_FALSE(IsReadOnlyFile(scratch.path() / "missing"));
 }
 
 TEST(PlatformFile, FileExistsAndDelete) {

@@ -67,15 +67,18 @@ struct Limits {
 };
 
 pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& errFile,
-            const Limits& limits = {}) {
-  const std::string tool = ToolPath().string();
+            const Limits& limits = {}, std::vector<std::string> env = {},
+            const fs::path& program = ToolPath()) {
+  const std::string tool = program.string();
   const std::string errPath = errFile.string();
   std::vector<char*> argv = ExecArguments(tool, args);
   // Under AddressSanitizer an allocation the system refuses must reach the
   // program as std::bad_alloc, as it does in a plain build.
-  std::string asan = "ASAN_OPTIONS=allocator_may_return_null=1";
+  // The fault shim is preloaded before the sanitizer's runtime.
+  std::string asan = "ASAN_OPTIONS=allocator_may_return_null=1:verify_asan_link_order=0";
   if (const char* old = std::getenv("ASAN_OPTIONS"))
-    asan = "ASAN_OPTIONS=" + std::string(old) + ":allocator_may_return_null=1";
+    asan = "ASAN_OPTIONS=" + std::string(old) +
+           ":allocator_may_return_null=1:verify_asan_link_order=0";
   const pid_t pid = fork();
   if (pid == 0) {
     const int devNull = open("/dev/null", O_WRONLY);
@@ -93,6 +96,9 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs:
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
     }
     putenv(asan.data());
+    for (std::string& variable : env) putenv(variable.data());
+    // A program that hangs ends here instead of holding up the tests.
+    alarm(120);
     execv(argv[0], argv.data());
     _exit(121);
   }
@@ -106,9 +112,10 @@ Outcome Finish(pid_t pid, const fs::path& errFile) {
 }
 
 Outcome RunTool(const std::vector<std::string>& args, const fs::path& cwd,
-                const Limits& limits = {}) {
+                const Limits& limits = {}, const std::vector<std::string>& env = {},
+                const fs::path& program = ToolPath()) {
   TempDir logs;
-  return Finish(Start(args, cwd, logs / "stderr", limits), logs / "stderr");
+  return Finish(Start(args, cwd, logs / "stderr", limits, env, program), logs / "stderr");
 }
 
 constexpr char kFullCircle[] = "sc 0 0 10 1 0 0 6.28318530717959 100";
@@ -137,11 +144,11 @@ TEST(Reliability, FileSizeLimitFailsWithoutAPartialAnswer) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    bool fileKept;  // false: the host's file is deleted, as no answer could be written
+    const char* says;  // what the message says of FILE
   };
   const Case kCases[] = {
-      {"answer over FILE", {"-q", "-n", "100", "FILE"}, false},
-      {"answer beside FILE", {"-q", "-n", "100", "-o", "answer.txt", "FILE"}, true},
+      {"answer over FILE", {"-q", "-n", "100", "FILE"}, "(FILE is unchanged)"},
+      {"answer beside FILE", {"-q", "-n", "100", "-o", "answer.txt", "FILE"}, "answer.txt"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -151,12 +158,11 @@ TEST(Reliability, FileSizeLimitFailsWithoutAPartialAnswer) {
     EXPECT_EQ(0, run.signal) << "ended by signal " << run.signal;
     EXPECT_EQ(1, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.err, "cannot write the answer")) << run.err;
-    // No temporary file and no partial answer is left behind.
-    EXPECT_EQ(c.fileKept ? std::vector<std::string>{"FILE"} : std::vector<std::string>{},
-              dir.Names());
-    if (c.fileKept) {
-      EXPECT_EQ(input, ReadBytes(dir / "FILE"));
-    }
+    EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    // No temporary file and no partial answer is left behind; the input is
+    // as it was.
+    EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
   }
 }
 
@@ -190,11 +196,12 @@ TEST(Reliability, DialogClosesWhenItsFilesCannotBeWritten) {
     const char* name;
     const char* seam;      // every replacement fails with this reason ("": none)
     bool settingsFolder;   // a folder stands where the settings file goes
-    bool answerWritten;    // else the exchange file is deleted
+    bool answerWritten;    // else the exchange file keeps the input
     bool settingsPresent;  // a settings file is left
   };
   const Case kCases[] = {
-      {"permission denied", "permission denied", false, false, false},
+      // The answer is not written: the message box says so, the settings stay.
+      {"permission denied", "permission denied", false, false, true},
       {"settings path is a folder", "", true, true, false},
   };
   for (const Case& c : kCases) {
@@ -215,27 +222,180 @@ TEST(Reliability, DialogClosesWhenItsFilesCannotBeWritten) {
     SetReplaceFileFailureForTesting("");
 
     EXPECT_EQ(1, view.closeCount);
-    EXPECT_EQ(0, view.messages);
+    EXPECT_EQ(c.answerWritten ? 0 : 1, view.messages);
+    EXPECT_EQ(!c.answerWritten, form.Failed());
     EXPECT_EQ(nullptr, form.JG) << "the model is freed: the dialog has closed";
+    const std::string answer = ReadBytes(dir / "JWC_TEMP.TXT");
     if (c.answerWritten) {
-      const std::string answer = ReadBytes(dir / "JWC_TEMP.TXT");
       EXPECT_EQ("hd\r\n", answer.substr(0, 4));
-      EXPECT_NE(input, answer);
     } else {
-      EXPECT_FALSE(fs::exists(dir / "JWC_TEMP.TXT"));
+      EXPECT_EQ(input, answer);
     }
     EXPECT_EQ(c.settingsPresent, fs::is_regular_file(dir / "tamsu.dat"));
+    if (c.settingsPresent) {
+      EXPECT_EQ(settings, ReadBytes(dir / "tamsu.dat"));
+    }
     if (c.settingsFolder) {
       EXPECT_TRUE(fs::is_directory(dir / "tamsu.dat" / "inside"));
     }
     // Nothing else (no temporary file) is left in the folder.
-    std::vector<std::string> expected;
-    if (c.answerWritten) expected.push_back("JWC_TEMP.TXT");
-    if (c.settingsFolder) expected.push_back("tamsu.dat");
+    std::vector<std::string> expected = {"JWC_TEMP.TXT"};
+    if (c.settingsFolder || c.settingsPresent) expected.push_back("tamsu.dat");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, dir.Names());
   }
 }
+
+#ifdef TAMSU_FAULT_SHIM
+// ---------------------------------------------------------------------------
+// One call of the file layer fails (tests/fault_shim): the file ends as the
+// input or as the whole answer, never anything else, and no temporary stays.
+
+enum class Ends {
+  kInput,         // byte for byte the input
+  kAnswer,        // the whole answer
+  kInputAppended  // the input with the line another program appended
+};
+
+struct FaultCase {
+  const char* fault;  // TAMSU_FAULT
+  int exitCode;       // -1: ended by SIGTERM
+  Ends ends;
+  const char* says;  // part of the message ("" when nothing is said)
+};
+
+// Runs `program` (with `args`) under each fault on a fresh copy of `input`
+// named `file` in a folder of its own, and checks what it leaves.
+void CheckFaults(const fs::path& program, const std::vector<std::string>& args,
+                 const std::string& file, const std::string& input, const std::string& answer,
+                 const std::vector<FaultCase>& cases) {
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir dir;
+    WriteBytes(dir / file, input);
+    const Outcome run = RunTool(
+        args, dir.path(), {},
+        {"LD_PRELOAD=" TAMSU_FAULT_SHIM, "TAMSU_FAULT="s + c.fault, "TAMSU_FAULT_FILE="s + file},
+        program);
+    if (c.exitCode < 0) {
+      EXPECT_EQ(SIGTERM, run.signal) << run.err;
+    } else {
+      EXPECT_EQ(0, run.signal) << "ended by signal " << run.signal << ": " << run.err;
+      EXPECT_EQ(c.exitCode, run.exitCode) << run.err;
+    }
+    EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    const std::string now = ReadBytes(dir / file);
+    switch (c.ends) {
+      case Ends::kInput:
+        EXPECT_TRUE(now == input) << "a file of " << now.size() << " bytes, not the input";
+        break;
+      case Ends::kAnswer:
+        EXPECT_TRUE(now == answer) << "a file of " << now.size() << " bytes, not the answer";
+        break;
+      case Ends::kInputAppended:
+        EXPECT_TRUE(now == input + "x\r\n") << "a file of " << now.size() << " bytes";
+        break;
+    }
+    // Nothing but the file itself (and, after a good run of the dialog, its
+    // settings) is left: no temporary.
+    for (const std::string& name : dir.Names()) {
+      EXPECT_TRUE(name == file || name == "tamsu.dat") << name;
+    }
+  }
+}
+
+TEST(Reliability, FaultsOfTheFileLayerLeaveInputOrWholeAnswer) {
+  // 300 circle solids in 100 divisions: an answer of three writes.
+  const std::string input = CircleSolids(300);
+  const std::vector<std::string> args = {"-q", "-n", "100", "FILE"};
+  TempDir reference;
+  WriteBytes(reference / "FILE", input);
+  ASSERT_EQ(0, RunTool(args, reference.path()).exitCode);
+  const std::string answer = ReadBytes(reference / "FILE");
+  ASSERT_GT(answer.size(), size_t{2} << 20);
+
+  const std::vector<FaultCase> kCases = {
+      // Reading (the first read is the look at the first line).
+      {"open:2:EACCES:FILE", 1, Ends::kInput, "Permission denied"},
+      {"read:2:EIO:FILE", 1, Ends::kInput, "Input/output error"},
+      {"read:2:EINTR:FILE", 0, Ends::kAnswer, ""},
+      {"read:2:short:FILE", 0, Ends::kAnswer, ""},
+      // Creating, writing, flushing and closing the temporary.
+      {"open:1:EACCES:.tamsu-", 1, Ends::kInput, "(FILE is unchanged)"},
+      {"open:1:EINTR:.tamsu-", 0, Ends::kAnswer, ""},
+      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "No space left on device (FILE is unchanged)"},
+      {"write:3:EIO:.tamsu-", 1, Ends::kInput, "(FILE is unchanged)"},
+      {"write:2:EINTR:.tamsu-", 0, Ends::kAnswer, ""},
+      {"write:2:short:.tamsu-", 0, Ends::kAnswer, ""},
+      {"write:2:zero:.tamsu-", 1, Ends::kInput, "(FILE is unchanged)"},
+      {"fsync:1:EIO:.tamsu-", 1, Ends::kInput, "(FILE is unchanged)"},
+      {"fsync:1:EINTR:.tamsu-", 0, Ends::kAnswer, ""},
+      {"close:1:EIO:.tamsu-", 1, Ends::kInput, "(FILE is unchanged)"},
+      {"close:1:EINTR:.tamsu-", 0, Ends::kAnswer, ""},
+      // Putting it in place.
+      {"rename:1:EIO:FILE", 1, Ends::kInput, "(FILE is unchanged)"},
+      {"rename:1:ENOSPC:FILE", 1, Ends::kInput, "(FILE is unchanged)"},
+      // Another program appends to the file while the answer is being written.
+      {"fsync:1:append:.tamsu-", 1, Ends::kInputAppended, "changed by another program"},
+      // Terminated while writing: held back until the answer is in place.
+      {"write:2:sigterm:.tamsu-", -1, Ends::kAnswer, ""},
+  };
+  CheckFaults(ToolPath(), args, "FILE", input, answer, kCases);
+}
+
+TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
+  // The dialog without its window, pressing OK with the default choices.
+  const fs::path driver = TAMSU_DIALOG_DRIVER;
+  const std::string input = CircleSolids(300);
+  TempDir reference;
+  WriteBytes(reference / "JWC_TEMP.TXT", input);
+  const Outcome good = RunTool({reference.path().string()}, reference.path(), {}, {}, driver);
+  ASSERT_EQ(0, good.exitCode) << good.err;
+  const std::string answer = ReadBytes(reference / "JWC_TEMP.TXT");
+  ASSERT_EQ("hd\r\n", answer.substr(0, 4));
+
+  const std::vector<FaultCase> kCases = {
+      // An exchange file that cannot be read is not answered at all.
+      {"read:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
+      {"open:1:EACCES:JWC_TEMP.TXT", 1, Ends::kInput, "Permission denied"},
+      // An answer that cannot be written leaves the exchange file as it was.
+      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "(JWC_TEMP.TXT is unchanged)"},
+      {"fsync:1:EIO:.tamsu-", 1, Ends::kInput, "JWC_TEMP.TXT に書き込めません。"},
+      {"rename:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT は元のままです"},
+      // Terminated while saving: no temporary beside the whole answer.
+      {"write:1:sigterm:.tamsu-", -1, Ends::kAnswer, ""},
+      {"rename:1:sigterm:JWC_TEMP.TXT", -1, Ends::kAnswer, ""},
+  };
+  CheckFaults(driver, {"."}, "JWC_TEMP.TXT", input, answer, kCases);
+}
+
+TEST(Reliability, FullDiskLeavesTheInput) {
+  // A real file system that fills up: a small tmpfs, where the machine lets
+  // us mount one.
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  TempDir dir;
+  const fs::path disk = dir / "disk";
+  fs::create_directories(disk);
+  if (std::system(
+          ("mount -t tmpfs -o size=1m tamsu-test " + disk.string() + " 2>/dev/null").c_str()) !=
+      0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  const std::string input = CircleSolids(300);  // 15 KB in, 2.7 MB out
+  WriteBytes(disk / "FILE", input);
+  const Outcome run = RunTool({"-q", "-n", "100", "FILE"}, disk);
+  EXPECT_EQ(1, run.exitCode) << run.err;
+  EXPECT_TRUE(Contains(run.err, "No space left on device")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "(FILE is unchanged)")) << run.err;
+  EXPECT_EQ(input, ReadBytes(disk / "FILE"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(disk)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(std::vector<std::string>{"FILE"}, names);
+  EXPECT_EQ(0, std::system(("umount " + disk.string()).c_str()));
+}
+#endif  // TAMSU_FAULT_SHIM
 
 // ---------------------------------------------------------------------------
 // Killed at random moments while converting and writing.
@@ -304,7 +464,7 @@ TEST(Reliability, TwoHundredKillsLeaveInputOrWholeAnswer) {
     // anything else.
     for (const std::string& name : dir.Names()) {
       if (name == "FILE") continue;
-      EXPECT_EQ(0u, name.rfind(".FILE.tamsu-", 0)) << name;
+      EXPECT_EQ(0u, name.rfind(".tamsu-", 0)) << name;
       ++temporaries;
       fs::remove(dir / name);
     }
@@ -506,6 +666,14 @@ TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
        Limits{0, rlim_t{4} << 30},
        1,
        "not enough memory"},
+      // 600 000 circle solids (24 MB) in 48 MB of address space: not even
+      // the reading fits, and the message says how large the file is.
+      {"a drawing larger than the memory",
+       [](std::ofstream& out) { out << CircleSolids(600000); },
+       {"-q", "--info", "FILE"},
+       Limits{0, rlim_t{48} << 20},
+       1,
+       "not enough memory to read FILE (24 MB)"},
       // 2.2 million circle solids in 999 divisions: beyond 32-bit indexes.
       {"more triangles than 32-bit indexes",
        [](std::ofstream& out) { out << CircleSolids(2200000); },

@@ -18,6 +18,10 @@
 
 #include "util/MyFunc.h"
 
+// glibc's newlocale never frees its copy of LOCPATH; LeakSanitizer, in the
+// sanitizer build, would blame the comma-locale test (MyFuncLocale) for it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
+
 namespace {
 
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
@@ -412,6 +416,40 @@ class LocaleGuard {
   std::string saved_;
 };
 
+// Points LOCPATH, the folders glibc loads locales from whenever one is set, at
+// `folders` for the guard's lifetime; an empty `folders` leaves it as it is.
+class LocalePathGuard {
+ public:
+  explicit LocalePathGuard(const std::string& folders) : changed_(!folders.empty()) {
+    if (!changed_) return;
+    const char* old = std::getenv("LOCPATH");
+    had_ = old != nullptr;
+    if (had_) saved_ = old;
+    setenv("LOCPATH", folders.c_str(), 1);
+  }
+  ~LocalePathGuard() {
+    if (!changed_) return;
+    if (had_) {
+      setenv("LOCPATH", saved_.c_str(), 1);
+    } else {
+      unsetenv("LOCPATH");
+    }
+  }
+
+ private:
+  bool changed_;
+  bool had_ = false;
+  std::string saved_;
+};
+
+// Where the build put its own de_DE.UTF-8 (few machines have one installed);
+// empty when it could not build one, and the system's is used.
+#ifdef TAMSU_TEST_LOCALE_DIR
+const std::string kTestLocaleDir = TAMSU_TEST_LOCALE_DIR;
+#else
+const std::string kTestLocaleDir;
+#endif
+
 void ExpectPeriodAsSeparator() {
   EXPECT_EQ(u"2.5", FloatToText(2.5));
   EXPECT_EQ(u"-1.5E-7", FloatToText(-1.5e-7));
@@ -423,11 +461,13 @@ void ExpectPeriodAsSeparator() {
 }
 
 TEST(MyFuncLocale, NumbersUseThePeriodInACommaLocale) {
+  LocalePathGuard path(kTestLocaleDir);  // outlives the locale: restored after it
   LocaleGuard guard;
   try {
     std::locale::global(std::locale("de_DE.UTF-8"));
-  } catch (const std::runtime_error&) {
-    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  } catch (const std::runtime_error& error) {
+    FAIL() << "the locale de_DE.UTF-8 could not be loaded (LOCPATH: '" << kTestLocaleDir
+           << "'): " << error.what();
   }
   ASSERT_STREQ(",", std::localeconv()->decimal_point);
   ExpectPeriodAsSeparator();

@@ -32,6 +32,8 @@ class Form1Window : public Fl_Double_Window, public TForm1View {
   /// Runs FormShow (which loads everything and places the window), shows the
   /// window and gives Button1 the focus.
   void Open();
+  /// True when the run failed (see TForm1::Failed): the program exits with 1.
+  bool Failed() const { return form_.Failed(); }
 
   // TForm1View
   void MoveWindow(int32_t left, int32_t top) override;

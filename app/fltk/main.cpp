@@ -75,5 +75,5 @@ int main() {
   Form1Window form1(ProgramPath());
   form1.Open();
   Fl::run();
-  return 0;
+  return form1.Failed() ? 1 : 0;
 }

@@ -27,6 +27,8 @@ class Form1Dialog : public TForm1View {
   /// window cannot be created.
   bool Open();
   HWND Handle() const { return hwnd_; }
+  /// True when the run failed (see TForm1::Failed): the program exits with 1.
+  bool Failed() const { return form_.Failed(); }
 
   // TForm1View
   void MoveWindow(int32_t left, int32_t top) override;

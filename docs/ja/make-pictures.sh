@@ -2,8 +2,8 @@
 # Draws the pictures of the Japanese guide (docs/ja/images/*.png): the unpacked
 # folder, Jw_cad's menu, file chooser and range selection as simple sketches
 # (texts taken from packaging/TAMSU.BAT), and the sample drawing before and
-# after conversion as tamsu-convert draws it. Needs ImageMagick and the IPA
-# Gothic font.
+# after conversion as tamsu-convert draws it. Needs ImageMagick, rsvg-convert
+# (librsvg2-bin) and the IPA Gothic font.
 #
 #   docs/ja/make-pictures.sh [TAMSU-CONVERT]   (default: build/cli/tamsu-convert)
 set -euo pipefail
@@ -26,18 +26,21 @@ im() { convert -font "$font" -pointsize 13 "$@"; }
 # save NAME: the picture on stdin as a small palette PNG.
 save() { convert - -strip -colors 64 "PNG8:$out/$1"; }
 
-# 1. The folder after unpacking.
-im -size 460x178 xc:white \
+# 1. The folder after unpacking, in Explorer's order: the folder first, then
+# the files by name (as packaging/make-release fills the zip).
+im -size 460x222 xc:white \
   -fill '#f0f0f0' -draw 'rectangle 0,0 459,26' -fill black -annotate +10+18 'C:\\jww\\Tamsu' \
   -fill '#dde8f5' -draw 'rectangle 0,27 459,47' -fill black \
   -annotate +10+42 '名前' -annotate +170+42 '種類' \
-  -annotate +10+66 'LICENSE.txt' -annotate +170+66 'テキスト文書（使用許諾）' \
-  -annotate +10+88 'README.txt' -annotate +170+88 'テキスト文書（説明書）' \
-  -fill '#fff6cc' -draw 'rectangle 2,95 457,114' -fill black \
-  -annotate +10+110 'TAMSU.BAT' -annotate +170+110 'Windows バッチ ファイル ← Jw_cad で選ぶ' \
-  -annotate +10+132 'tamsu32.exe' -annotate +170+132 'アプリケーション（32ビット版）' \
-  -annotate +10+154 'tamsu64.exe' -annotate +170+154 'アプリケーション（64ビット版）' \
-  -fill none -stroke '#999999' -draw 'rectangle 0,0 459,177' png:- | save unpack.png
+  -annotate +10+66 'manual' -annotate +170+66 'ファイル フォルダー（説明書の図）' \
+  -annotate +10+88 'LICENSE.txt' -annotate +170+88 'テキスト文書（使用許諾）' \
+  -annotate +10+110 'manual.html' -annotate +170+110 'HTML 文書（図入りの説明書）' \
+  -annotate +10+132 'README.txt' -annotate +170+132 'テキスト文書（短い説明書）' \
+  -fill '#fff6cc' -draw 'rectangle 2,139 457,158' -fill black \
+  -annotate +10+154 'TAMSU.BAT' -annotate +170+154 'Windows バッチ ファイル ← Jw_cad で選ぶ' \
+  -annotate +10+176 'tamsu32.exe' -annotate +170+176 'アプリケーション（32ビット版）' \
+  -annotate +10+198 'tamsu64.exe' -annotate +170+198 'アプリケーション（64ビット版）' \
+  -fill none -stroke '#999999' -draw 'rectangle 0,0 459,221' png:- | save unpack.png
 
 # 2. Jw_cad's menu: その他 → 外部変形 (other items left out).
 im -size 420x110 xc:'#f0f0f0' \
@@ -61,14 +64,19 @@ im -size 520x120 xc:white \
 sample=$root/samples/JWC_TEMP.TXT
 "$convert_tool" --info --svg "$tmp/before.svg" "$sample" >/dev/null
 "$convert_tool" -q -o "$tmp/answer.txt" --svg "$tmp/after.svg" "$sample"
+# rsvg-convert draws the SVG (texts included) on white, whatever SVG support
+# ImageMagick was built with.
 for name in before after; do
-  convert -density 72 "$tmp/$name.svg" -resize 800x -crop 800x300+0+60 +repage "$tmp/$name.png"
+  rsvg-convert -b white "$tmp/$name.svg" |
+    convert png:- -resize 800x -crop 800x300+0+60 +repage "$tmp/$name.png"
 done
 
 # 4. Range selection: the prompt in the status line, a dashed frame, 選択確定.
+# +gravity after the splice: with no gravity a text's offset is its baseline,
+# so the label's +19 sits inside the button (rows 4 to 24) beside the prompt.
 im "$tmp/before.png" -resize 520x \
   -fill none -stroke '#d00000' -strokewidth 2 -draw 'stroke-dasharray 8 5 rectangle 20,10 505,185' \
-  -stroke none -gravity north -background '#f0f0f0' -splice 0x28 -gravity northwest \
+  -stroke none -gravity north -background '#f0f0f0' -splice 0x28 +gravity \
   -fill black -annotate +8+19 "$prompt" \
   -fill white -stroke '#777777' -draw 'rectangle 440,4 512,24' -stroke none \
   -fill black -annotate +449+19 '選択確定' png:- | save select.png

@@ -146,12 +146,15 @@ gui_wait_windows() {
   done
 }
 
-# gui_wait_exit SECONDS: waits until the started program has ended.
+# gui_wait_exit SECONDS: waits until the started program has ended; its exit
+# status is then in gui_program_status.
+gui_program_status=""
 gui_wait_exit() {
   local limit=$1 i
   for ((i = 0; i < limit * 20; i++)); do
     if ! kill -0 "$gui_program_pid" 2>/dev/null; then
-      wait "$gui_program_pid" 2>/dev/null || true
+      gui_program_status=0
+      wait "$gui_program_pid" 2>/dev/null || gui_program_status=$?
       gui_program_pid=""
       return 0
     fi

@@ -21,6 +21,8 @@
 #   --close-helper PATH     send_close: the close request of a title bar's close button
 #   --screenshots DIR       also save screenshot-linux.png, screenshot-windows.png
 #                           (64-bit) and screenshot-windows32.png
+#   --fault-shim PATH       the fault shim (tests/fault_shim): the Linux program then
+#                           also meets an exchange file that cannot be read
 #
 # Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no Xvfb,
 # xdotool or program to drive).
@@ -31,7 +33,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/gui_lib.sh"
 
 linux="" windows="" windows32="" windows_convert="" convert="" sample="" close_helper=""
-screenshots=""
+screenshots="" fault_shim=""
 while (($#)); do
   case $1 in
     --linux) linux=$2; shift 2 ;;
@@ -42,6 +44,7 @@ while (($#)); do
     --sample) sample=$2; shift 2 ;;
     --close-helper) close_helper=$2; shift 2 ;;
     --screenshots) screenshots=$2; shift 2 ;;
+    --fault-shim) fault_shim=$2; shift 2 ;;
     *) echo "run_gui_tests.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -132,7 +135,8 @@ screenshot() {  # screenshot KIND: the dialog as it looks now
   geometry=$(xdotool getwindowgeometry "$main_window")
   read -r x y < <(awk '/Position:/ { split($2, p, ","); print p[1], p[2] }' <<<"$geometry")
   read -r w h < <(awk '/Geometry:/ { split($2, g, "x"); print g[1], g[2] }' <<<"$geometry")
-  import -window root -crop "${w}x${h}+${x}+${y}" "$screenshots/screenshot-$name.png"
+  # +repage: the picture starts at 0,0, not at the window's place on the screen.
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$screenshots/screenshot-$name.png"
 }
 
 finish_run() {  # waits for the program to end; kills it if it does not
@@ -246,13 +250,45 @@ run_suite() {
   fi
 }
 
+# An exchange file that is there but cannot be read (every read fails): the
+# message box says so, and then nothing is written, even on OK.
+run_unreadable() {
+  local kind=$1 dir
+  dir=$(prepare "$kind" unreadable)
+  export TAMSU_FAULT=read:1:EIO:JWC_TEMP.TXT LD_PRELOAD=$(realpath "$fault_shim")
+  open_dialog "$kind" "$dir"
+  local opened=$?
+  unset TAMSU_FAULT LD_PRELOAD
+  if ((opened == 0)); then
+    check "$kind: the message box comes first" gui_wait_windows 1 20
+    gui_focus "$(gui_windows | head -n1)"
+    xdotool key Return
+    check "$kind: then the dialog" gui_wait_windows 1 20
+    main_window=$(gui_windows | head -n1)
+    gui_focus "$main_window"
+    xdotool key Return
+    check "$kind: OK ends the program" finish_run
+    check "$kind: the program exits with 1" test "$gui_program_status" = 1
+    check "$kind: JWC_TEMP.TXT keeps every byte" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
+    check "$kind: no settings are stored" test ! -e "$dir/tamsu.dat"
+    check "$kind: nothing else is left" test "$(ls -A "$dir")" = "$(printf 'JWC_TEMP.TXT\nprogram.log\ntamsu')"
+  else
+    check "$kind: the message box appears" false
+  fi
+}
+
 gui_start_x || exit 1
 if [[ -n $linux ]]; then
   run_suite linux
+  [[ -n $fault_shim ]] && run_unreadable linux
 fi
 if [[ -n $windows$windows32 ]]; then
   echo "preparing a Wine prefix in code page 932 (the first start takes a while)"
   if check "Wine runs the Windows programs in code page 932" gui_start_wine "$windows_convert"; then
+    # Wine draws the title-bar buttons in the Marlett font. Debian's Wine does not
+    # load the copy in its own folder (fonts-wine); one in the prefix's is loaded.
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null ||
+      echo "note: no Marlett font (fonts-wine): the title-bar buttons show letters"
     [[ -n $windows ]] && run_suite windows64
     [[ -n $windows32 ]] && run_suite windows32
   fi

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows release zip with packaging/make-release and checks it as a
-# Jw_cad user gets it: the files in the zip, the batch file's directives, the
-# DLLs the programs import, and the batch file run by Wine's cmd in code page
-# 932 in a folder holding JWC_TEMP.TXT, as on 64-bit and on 32-bit Windows
-# (tamsu64.exe, then tamsu32.exe), its dialog confirmed with Enter, the answer
-# compared byte for byte with tamsu-convert's.
+# Jw_cad user gets it: the files in the zip, the DLLs the programs import, the
+# guide's page and pictures, the batch file's directives, and the batch file
+# run by Wine's cmd in code page 932 in a folder holding JWC_TEMP.TXT, as on
+# 64-bit and on 32-bit Windows (tamsu64.exe, then tamsu32.exe), its dialog
+# confirmed with Enter, the answer compared byte for byte with tamsu-convert's.
 #
 #   check_release.sh --convert PATH --sample PATH --work DIR [--windows-convert PATH]
 #
@@ -70,11 +70,16 @@ unzip -q "$zip_path" -d "$unpacked"
 folder=$unpacked/Tamsu
 
 echo "the zip"
+guide=$root/docs/ja/使い方.md
+# The pictures the guide shows, as it names them (relative to the guide).
+guide_pictures=$(grep -o '!\[[^]]*\]([^)]*)' "$guide" | sed 's/.*(\(.*\))$/\1/' | sort -u)
 entries_are() {
-  diff <(printf '%s\n' "$@") <(unzip -Z1 "$zip_path" | LC_ALL=C sort) >&2
+  diff <(printf '%s\n' "$@" | LC_ALL=C sort) <(unzip -Z1 "$zip_path" | LC_ALL=C sort) >&2
 }
-check "one folder with the programs, the batch file, read-me and license" entries_are \
-  Tamsu/ Tamsu/LICENSE.txt Tamsu/README.txt Tamsu/TAMSU.BAT Tamsu/tamsu32.exe Tamsu/tamsu64.exe
+mapfile -t picture_entries < <(sed 's|.*/|Tamsu/manual/|' <<<"$guide_pictures")
+check "one folder with the programs, the batch file, read-me, guide and license" entries_are \
+  Tamsu/ Tamsu/LICENSE.txt Tamsu/README.txt Tamsu/TAMSU.BAT Tamsu/tamsu32.exe Tamsu/tamsu64.exe \
+  Tamsu/manual.html Tamsu/manual/ "${picture_entries[@]}"
 check "the batch file is packaging/TAMSU.BAT byte for byte" \
   cmp "$root/packaging/TAMSU.BAT" "$folder/TAMSU.BAT"
 
@@ -121,6 +126,61 @@ check "tamsu64.exe: x86-64, stripped, version $version, Windows DLLs only" \
   program_ok "$folder/tamsu64.exe" x86_64-w64-mingw32-objdump pei-x86-64
 check "tamsu32.exe: i386, stripped, version $version, Windows DLLs only" \
   program_ok "$folder/tamsu32.exe" i686-w64-mingw32-objdump pei-i386
+
+echo "the guide"
+manual=$folder/manual.html
+pictures_ok() {
+  local picture
+  [[ -n $guide_pictures ]] || { echo "    the guide shows no pictures" >&2; return 1; }
+  while IFS= read -r picture; do
+    cmp "$(dirname "$guide")/$picture" "$folder/manual/${picture##*/}" >&2 || return 1
+  done <<<"$guide_pictures"
+}
+check "manual/ holds every picture of docs/ja/使い方.md byte for byte" pictures_ok
+shown_ok() {
+  local src shown=0
+  while IFS= read -r src; do
+    shown=$((shown + 1))
+    [[ $src == manual/* && -f $folder/$src ]] || { echo "    shows $src, not in the zip" >&2; return 1; }
+  done < <(grep -o '<img src="[^"]*"' "$manual" | sed 's/^<img src="//; s/"$//')
+  ((shown >= $(grep -c . <<<"$guide_pictures")))
+}
+check "manual.html shows its pictures from manual/" shown_ok
+# Every run of text between the guide's markup is text of the page, whose tags
+# are stripped and entities decoded; no Markdown markup is left on the page.
+whole_guide_ok() {
+  perl -CSD -e '
+    my ($md, $html) = map { local $/; open(my $f, "<", $_) or die "$_: $!\n"; <$f> } @ARGV;
+    $md =~ s/<!--.*?-->//gs;
+    $html =~ s/<[^>]*>//g;
+    $html =~ s/\n//g;
+    my %entity = (lt => "<", gt => ">", quot => "\"", amp => "&");
+    $html =~ s/&(lt|gt|quot|amp);/$entity{$1}/g;
+    my $missing = 0;
+    for my $line (split /\n/, $md) {
+      next if $line =~ /^\|[-|: ]+\|$/;
+      $line =~ s/!\[[^\]]*\]\([^)]*\)/\n/g;
+      $line =~ s/\[([^\]]*)\]\([^)]*\)/$1/g;
+      $line =~ s/^(?:#+ |- |\s+)//;
+      for my $piece (split /\*\*|`|\||\n/, $line) {
+        $piece =~ s/^\s+|\s+$//g;
+        next if $piece eq "" || index($html, $piece) >= 0;
+        print STDERR "    not on the page: $piece\n";
+        $missing++;
+      }
+    }
+    for my $markup ("**", "![", "](", "|---") {
+      next if index($html, $markup) < 0;
+      print STDERR "    Markdown left on the page: $markup\n";
+      $missing++;
+    }
+    exit($missing > 0);
+  ' "$guide" "$manual"
+}
+check "manual.html holds the whole of docs/ja/使い方.md as text" whole_guide_ok
+check "manual.html is UTF-8 and says so" \
+  bash -c 'iconv -f UTF-8 -t UTF-16LE "$1" >/dev/null && grep -q "<meta charset=\"utf-8\">" "$1"' _ "$manual"
+check "README.txt points to manual.html" grep -q 'manual\.html' "$folder/README.txt"
 
 echo "the batch file"
 bat=$folder/TAMSU.BAT

@@ -1,0 +1,227 @@
+// A preloaded library that makes one chosen file-system call of a program fail,
+// for the tests of what the program then leaves on disk. Linux only.
+//
+//   LD_PRELOAD=libtamsu_fault_shim.so TAMSU_FAULT=OP:N:ACTION[:PREFIX] program ...
+//
+// OP is open, read, write, fsync, close or rename; the rule fires on the Nth
+// such call (counted from 1) on a file whose name begins with PREFIX (any file
+// when PREFIX is empty); for rename the new name counts. ACTION is:
+//   an errno name (EIO, ENOSPC, EINTR, EACCES, ENOMEM, EFBIG): the call fails
+//     with it and does nothing; close is the exception: on Linux a close
+//     interrupted by a signal has closed the file all the same, so the file
+//     is closed and EINTR or the error returned;
+//   short: read or write takes half the bytes asked for (at least one);
+//   zero: read or write returns 0 and does nothing;
+//   append: the line "x" is first appended to the file named by
+//     TAMSU_FAULT_FILE, as another program would, and then the call runs;
+//   sigterm: SIGTERM is raised first, and then the call runs.
+// Only the one call is touched; all others go through unchanged.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+enum Op { kOpen, kRead, kWrite, kFsync, kClose, kRename, kOpCount, kNoOp = -1 };
+constexpr const char* kOpNames[kOpCount] = {"open", "read", "write", "fsync", "close", "rename"};
+
+enum Action { kErrno, kShort, kZero, kAppend, kSignal };
+
+struct Rule {
+  Op op = kNoOp;
+  long nth = 0;
+  Action action = kErrno;
+  int error = 0;
+  char prefix[256] = {};
+};
+
+Rule rule;
+long counts[kOpCount] = {};
+constexpr int kMaxFds = 65536;
+bool watched[kMaxFds];  // descriptors of files whose name matches the prefix
+
+int ErrnoByName(const char* name) {
+  static const struct {
+    const char* name;
+    int value;
+  } kErrnos[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},
+                 {"EACCES", EACCES}, {"ENOMEM", ENOMEM}, {"EFBIG", EFBIG}};
+  for (const auto& e : kErrnos) {
+    if (strcmp(e.name, name) == 0) return e.value;
+  }
+  return 0;
+}
+
+__attribute__((constructor)) void ReadRule() {
+  const char* spec = getenv("TAMSU_FAULT");
+  if (spec == nullptr) return;
+  char copy[512];
+  snprintf(copy, sizeof copy, "%s", spec);
+  char* fields[4] = {};
+  int n = 0;
+  for (char* p = copy; n < 4; ++n) {
+    fields[n] = p;
+    p = strchr(p, ':');
+    if (p == nullptr) {
+      ++n;
+      break;
+    }
+    *p++ = '\0';
+  }
+  if (n < 3) return;
+  for (int op = 0; op < kOpCount; ++op) {
+    if (strcmp(fields[0], kOpNames[op]) == 0) rule.op = static_cast<Op>(op);
+  }
+  rule.nth = strtol(fields[1], nullptr, 10);
+  if (strcmp(fields[2], "short") == 0) {
+    rule.action = kShort;
+  } else if (strcmp(fields[2], "zero") == 0) {
+    rule.action = kZero;
+  } else if (strcmp(fields[2], "append") == 0) {
+    rule.action = kAppend;
+  } else if (strcmp(fields[2], "sigterm") == 0) {
+    rule.action = kSignal;
+  } else {
+    rule.action = kErrno;
+    rule.error = ErrnoByName(fields[2]);
+    if (rule.error == 0) rule.op = kNoOp;
+  }
+  if (n > 3) snprintf(rule.prefix, sizeof rule.prefix, "%s", fields[3]);
+}
+
+bool NameMatches(const char* path) {
+  if (path == nullptr) return false;
+  const char* slash = strrchr(path, '/');
+  const char* base = slash ? slash + 1 : path;
+  return strncmp(base, rule.prefix, strlen(rule.prefix)) == 0;
+}
+
+bool FdMatches(int fd) { return fd >= 0 && fd < kMaxFds && watched[fd]; }
+
+// True when this call is the one the rule names.
+bool Fires(Op op, bool matches) {
+  if (rule.op != op || !matches) return false;
+  return ++counts[op] == rule.nth;
+}
+
+void AppendToWatchedFile() {
+  const char* name = getenv("TAMSU_FAULT_FILE");
+  if (name == nullptr) return;
+  using OpenFn = int (*)(const char*, int, ...);
+  static auto realOpen = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open"));
+  using WriteFn = ssize_t (*)(int, const void*, size_t);
+  static auto realWrite = reinterpret_cast<WriteFn>(dlsym(RTLD_NEXT, "write"));
+  const int fd = realOpen(name, O_WRONLY | O_APPEND);
+  if (fd < 0) return;
+  if (realWrite(fd, "x\r\n", 3) != 3) {
+    // nothing more to do: the test sees the file unchanged
+  }
+  close(fd);
+}
+
+// Runs the side effects of `append` and `sigterm`; true when the call must
+// then fail or be cut as the rule says.
+bool Apply() {
+  switch (rule.action) {
+    case kAppend:
+      AppendToWatchedFile();
+      return false;
+    case kSignal:
+      raise(SIGTERM);
+      return false;
+    default:
+      return true;
+  }
+}
+
+template <typename Fn>
+Fn Next(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  static auto real = Next<int (*)(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  const bool matches = NameMatches(path);
+  if (Fires(kOpen, matches) && Apply()) {
+    errno = rule.error;
+    return -1;
+  }
+  const int fd = real(path, flags, mode);
+  if (fd >= 0 && fd < kMaxFds) watched[fd] = matches;
+  return fd;
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
+  if (Fires(kRead, FdMatches(fd)) && Apply()) {
+    if (rule.action == kZero) return 0;
+    if (rule.action == kShort) return real(fd, buffer, size > 1 ? size / 2 : size);
+    errno = rule.error;
+    return -1;
+  }
+  return real(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+  static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (Fires(kWrite, FdMatches(fd)) && Apply()) {
+    if (rule.action == kZero) return 0;
+    if (rule.action == kShort) return real(fd, buffer, size > 1 ? size / 2 : size);
+    errno = rule.error;
+    return -1;
+  }
+  return real(fd, buffer, size);
+}
+
+int fsync(int fd) {
+  static auto real = Next<int (*)(int)>("fsync");
+  if (Fires(kFsync, FdMatches(fd)) && Apply()) {
+    errno = rule.error;
+    return -1;
+  }
+  return real(fd);
+}
+
+int close(int fd) {
+  static auto real = Next<int (*)(int)>("close");
+  const bool matches = FdMatches(fd);
+  if (fd >= 0 && fd < kMaxFds) watched[fd] = false;
+  if (Fires(kClose, matches) && Apply()) {
+    real(fd);
+    errno = rule.error;
+    return -1;
+  }
+  return real(fd);
+}
+
+int rename(const char* from, const char* to) {
+  static auto real = Next<int (*)(const char*, const char*)>("rename");
+  if (Fires(kRename, NameMatches(to)) && Apply()) {
+    errno = rule.error;
+    return -1;
+  }
+  return real(from, to);
+}
+
+}  // extern "C"
