@@ -218,6 +218,13 @@ void Report(const StatusCallback& status, std::u16string_view text) {
   if (status) status(text);
 }
 
+ConversionResult& OutOfMemory(TJGdata& jg, ConversionResult& result) {
+  jg.StopJwwGaibu();
+  result.ok = false;
+  result.error = "not enough memory for the converted drawing";
+  return result;
+}
+
 }  // namespace
 
 void SetEntityLimitForTesting(int64_t limit) {
@@ -247,8 +254,9 @@ double RingInnerFlattening(const TJwwEntSldD& ring, bool sgKind) {
   return hi <= 1e-10 ? ring.he : hi;
 }
 
-ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
-                               const StatusCallback& status, const ProgressCallback& progress) {
+ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choices,
+                                      const StatusCallback& status,
+                                      const ProgressCallback& progress) {
   ConversionResult result;
   const int32_t sep = std::clamp(choices.sep, kMinDivisions, kMaxDivisions);
   const bool circles = choices.ch1 || choices.ch2 || choices.ch3 || choices.ch4;
@@ -278,25 +286,37 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
 
     Report(status, kStatusRingSolids);
     if (rings) result.quadrilaterals = ConvertRingSolids(jg, sep, reporter, solidsDone);
-
-    try {
-      jg.t_Mem.reserve(jg.t_Mem.size() + AnswerBytesBound(jg));
-      AdviseLargeBlock(jg.t_Mem.data(), jg.t_Mem.capacity());
-    } catch (const std::bad_alloc&) {
-      // Only the room is missing, not the memory for the answer itself.
-    }
-    jg.SendMem(u"hd");
-    jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-    Report(status, kStatusWriting);
   } catch (const std::bad_alloc&) {
-    jg.StopJwwGaibu();
-    result.error = "not enough memory for the converted drawing";
-    return result;
+    return OutOfMemory(jg, result);
   } catch (const std::length_error&) {
-    jg.StopJwwGaibu();
-    result.error = "not enough memory for the converted drawing";
-    return result;
+    return OutOfMemory(jg, result);
   }
   result.ok = true;
+  return result;
+}
+
+bool BuildAnswer(TJGdata& jg, ConversionResult& result) {
+  try {
+    jg.SendMem(u"hd");
+    jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(jg, result);
+  } catch (const std::length_error&) {
+    OutOfMemory(jg, result);
+  }
+  return result.ok;
+}
+
+ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
+                               const StatusCallback& status, const ProgressCallback& progress) {
+  ConversionResult result = ConvertSolidsInModel(jg, choices, status, progress);
+  if (!result.ok) return result;
+  try {
+    jg.t_Mem.reserve(jg.t_Mem.size() + AnswerBytesBound(jg));
+    AdviseLargeBlock(jg.t_Mem.data(), jg.t_Mem.capacity());
+  } catch (const std::bad_alloc&) {
+    // Only the room is missing, not the memory for the answer itself.
+  }
+  if (BuildAnswer(jg, result)) Report(status, kStatusWriting);
   return result;
 }
