@@ -20,6 +20,13 @@ constexpr size_t kAnsiPiece = size_t{1} << 20;
 
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
+// True when every byte of `text` is ASCII; a loop the compiler vectorizes.
+bool AllAscii(std::string_view text) {
+  unsigned char high = 0;
+  for (const char c : text) high |= static_cast<unsigned char>(c);
+  return high < 0x80;
+}
+
 // Calls `write` with the ANSI code page bytes of the UTF-8 `text`, piece by
 // piece; stops and returns false as soon as `write` does.
 template <typename Write>
@@ -29,9 +36,16 @@ bool ForEachAnsiPiece(std::string_view text, std::string& piece, size_t pieceByt
     size_t end = std::min(text.size(), start + pieceBytes);
     // Cut before an ASCII byte, never inside a character.
     while (end < text.size() && !IsAscii(text[end])) ++end;
-    piece.clear();
-    AppendAnsiEncodedFromUtf8(text.substr(start, end - start), piece);
-    if (!write(std::string_view(piece))) return false;
+    const std::string_view slice = text.substr(start, end - start);
+    // Most pieces of an answer hold no text, and ASCII reads the same in the
+    // code page: written as they stand, without a copy.
+    if (AllAscii(slice)) {
+      if (!write(slice)) return false;
+    } else {
+      piece.clear();
+      AppendAnsiEncodedFromUtf8(slice, piece);
+      if (!write(std::string_view(piece))) return false;
+    }
     start = end;
   }
   return true;
