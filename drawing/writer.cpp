@@ -2,6 +2,8 @@
 // SendMem, the comment and area lines, SaveTempFile.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -20,11 +22,18 @@ constexpr size_t kAnsiPiece = size_t{1} << 20;
 
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-// True when every byte of `text` is ASCII; a loop the compiler vectorizes.
+// True when every byte of `text` is ASCII: the high bits of eight bytes at a
+// time, or'ed together, so that a megabyte costs well under a millisecond.
 bool AllAscii(std::string_view text) {
-  unsigned char high = 0;
-  for (const char c : text) high |= static_cast<unsigned char>(c);
-  return high < 0x80;
+  uint64_t high = 0;
+  size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + k, 8);
+    high |= word;
+  }
+  for (; k < text.size(); ++k) high |= static_cast<unsigned char>(text[k]);
+  return (high & 0x8080808080808080u) == 0;
 }
 
 // Calls `write` with the ANSI code page bytes of the UTF-8 `text`, piece by
