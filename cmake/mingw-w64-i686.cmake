@@ -15,6 +15,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Doubles in SSE2 registers, rounded to 64 bits after every operation as on
+# x86-64, not in the x87's 80 bits: the fans' points, accumulated step by step,
+# then differ from the 64-bit programs' only where the C library's sin and cos
+# do (55 lines of 20 million in a test, against 4 % with the x87). Every
+# processor that runs a Windows of the last twenty years has SSE2.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 # Large-address-aware: 32-bit Windows then gives the programs 4 GB of address
 # space on a 64-bit system (3 GB with /3GB) instead of 2 GB, which the model of a
 # large drawing needs.
