@@ -57,6 +57,19 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
                                const StatusCallback& status = {},
                                const ProgressCallback& progress = {});
 
+/// The first half of ConvertSolids, for callers that write the answer as it
+/// is made (TJGdata::SaveTempFileAsBuilt): the fans and bands in the model,
+/// with the first two status texts; the output buffer is not touched unless
+/// the conversion fails (not `ok`: the buffer is then empty).
+ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choices,
+                                      const StatusCallback& status = {},
+                                      const ProgressCallback& progress = {});
+
+/// The second half: "hd" and every entity the order list still holds, into
+/// jg's output buffer. When memory runs out, `result` is no longer `ok` and
+/// says why, the buffer is emptied, and the result is false.
+bool BuildAnswer(TJGdata& jg, ConversionResult& result);
+
 /// Test seam: ConvertSolids refuses a drawing that would hold more than
 /// `limit` entities (as it refuses one beyond the 32-bit indexes). 0 restores
 /// the real limit.

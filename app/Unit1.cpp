@@ -161,8 +161,8 @@ void TForm1::RunGaibuProc() {
   choices.ch3 = ch3;
   choices.ch4 = ch4;
   choices.ch5 = ch5;
-  const ConversionResult result =
-      ConvertSolids(*JG, choices, [this](std::u16string_view status) { view_.SetStatus(status); });
+  const StatusCallback status = [this](std::u16string_view text) { view_.SetStatus(text); };
+  ConversionResult result = ConvertSolidsInModel(*JG, choices, status);
   // When the conversion could not be completed, the exchange file stays as the host
   // wrote it, which the host reads as "nothing done".
   if (!result.ok) {
@@ -172,10 +172,22 @@ void TForm1::RunGaibuProc() {
   std::string error;
   bool saved = false;
   {
-    // Ctrl+C or a termination request waits until the file is in place, so
-    // that no temporary file is left beside it.
+    // The answer goes to the file as it is made. Ctrl+C or a termination
+    // request waits until the file is in place, so that no temporary file is
+    // left beside it.
     InterruptShield shield;
-    saved = JG->SaveTempFile(TempFilePath(), &error, &JG->LoadedIdentity());
+    saved = JG->SaveTempFileAsBuilt(
+        TempFilePath(),
+        [this, &result, &status] {
+          if (!BuildAnswer(*JG, result)) return false;
+          status(kStatusWriting);
+          return true;
+        },
+        &error, &JG->LoadedIdentity());
+  }
+  if (!result.ok) {
+    Fail(kCannotConvertMessage, TextFromUtf8(result.error));
+    return;
   }
   if (!saved) Fail(kCannotWriteMessage, TextFromUtf8(error));
 }

@@ -52,13 +52,13 @@ class ProgressReporter {
   int64_t total_;
 };
 
-// Sets the length of `array` to `count`, allocating at most once (the arrays take
-// large blocks that can be huge pages: filling fresh memory is most of the cost of a
-// big conversion).
+// Makes room for `count` records in `array`, allocating at most once (the arrays
+// take large blocks that can be huge pages: filling fresh memory is most of the
+// cost of a big conversion). The records are then appended in slot order, so
+// that no slot is zero-filled first and written again.
 template <typename Array>
-void GrowOnce(Array& array, size_t count) {
+void RoomOnce(Array& array, size_t count) {
   if (count > array.capacity()) array.reserve(count);
-  array.resize(count);
 }
 
 // Fills EntSld3 and EntNo with the fans of the chosen circle solids and
@@ -69,8 +69,8 @@ int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32
   const int64_t baseNo = jg.EntN();
   const int64_t circleCount = jg.EntSldCN();
   // Room for the largest possible result, made once; trimmed once below.
-  GrowOnce(jg.EntSld3, static_cast<size_t>(base3 + circleCount * sep));
-  GrowOnce(jg.EntNo, static_cast<size_t>(baseNo + circleCount * sep));
+  RoomOnce(jg.EntSld3, static_cast<size_t>(base3 + circleCount * sep));
+  RoomOnce(jg.EntNo, static_cast<size_t>(baseNo + circleCount * sep));
 
   int64_t made = 0;
   for (int64_t i = 0; i < circleCount; ++i) {
@@ -95,7 +95,7 @@ int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32
       t += step;
       const Point q = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, t);
       const int64_t slot = base3 + made;
-      TJwwEntSld3& s = jg.EntSld3[static_cast<size_t>(slot)];
+      TJwwEntSld3 s;
       s.att = c.att;
       s.Color = c.Color;
       s.x1 = p.x;
@@ -104,8 +104,8 @@ int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32
       s.y2 = q.y;
       s.x3 = apex.x;
       s.y3 = apex.y;
-      jg.EntNo[static_cast<size_t>(baseNo + made)] =
-          TJwwEntNo{kKindSolid3, static_cast<int32_t>(slot)};
+      jg.EntSld3.push_back(s);
+      jg.EntNo.push_back(TJwwEntNo{kKindSolid3, static_cast<int32_t>(slot)});
       p = q;
       ++made;
     }
@@ -120,8 +120,6 @@ int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32
     }
   }
 
-  jg.EntSld3.resize(static_cast<size_t>(base3 + made));
-  jg.EntNo.resize(static_cast<size_t>(baseNo + made));
   progress.Finish(solidsDone);
   return made;
 }
@@ -135,9 +133,9 @@ int64_t ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress,
   const int64_t baseNo = jg.EntN();
   const int64_t ringsO = jg.EntSldON();
   const int64_t ringCount = ringsO + jg.EntSldGN();
-  // Every slot is filled below: band g takes slots base4 + sep * g onwards.
-  GrowOnce(jg.EntSld4, static_cast<size_t>(base4 + ringCount * sep));
-  GrowOnce(jg.EntNo, static_cast<size_t>(baseNo + ringCount * sep));
+  // Every slot is filled below, in order: band g takes slots base4 + sep * g onwards.
+  RoomOnce(jg.EntSld4, static_cast<size_t>(base4 + ringCount * sep));
+  RoomOnce(jg.EntNo, static_cast<size_t>(baseNo + ringCount * sep));
 
   for (int64_t g = 0; g < ringCount; ++g) {
     progress.Step(solidsDone++);
@@ -155,7 +153,7 @@ int64_t ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress,
       const Point qi = RimPoint(r.cx, r.cy, r.ri, hi, r.ka, t);
       const int64_t offset = k + static_cast<int64_t>(sep) * g;
       const int64_t slot = base4 + offset;
-      TJwwEntSld4& s = jg.EntSld4[static_cast<size_t>(slot)];
+      TJwwEntSld4 s;
       s.att = r.att;
       s.Color = r.Color;
       s.x1 = po.x;
@@ -166,8 +164,8 @@ int64_t ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress,
       s.y3 = qi.y;
       s.x4 = qo.x;
       s.y4 = qo.y;
-      jg.EntNo[static_cast<size_t>(baseNo + offset)] =
-          TJwwEntNo{kKindSolid4, static_cast<int32_t>(slot)};
+      jg.EntSld4.push_back(s);
+      jg.EntNo.push_back(TJwwEntNo{kKindSolid4, static_cast<int32_t>(slot)});
       po = qo;
       pi = qi;
     }
@@ -218,6 +216,13 @@ void Report(const StatusCallback& status, std::u16string_view text) {
   if (status) status(text);
 }
 
+ConversionResult& OutOfMemory(TJGdata& jg, ConversionResult& result) {
+  jg.StopJwwGaibu();
+  result.ok = false;
+  result.error = "not enough memory for the converted drawing";
+  return result;
+}
+
 }  // namespace
 
 void SetEntityLimitForTesting(int64_t limit) {
@@ -247,8 +252,9 @@ double RingInnerFlattening(const TJwwEntSldD& ring, bool sgKind) {
   return hi <= 1e-10 ? ring.he : hi;
 }
 
-ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
-                               const StatusCallback& status, const ProgressCallback& progress) {
+ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choices,
+                                      const StatusCallback& status,
+                                      const ProgressCallback& progress) {
   ConversionResult result;
   const int32_t sep = std::clamp(choices.sep, kMinDivisions, kMaxDivisions);
   const bool circles = choices.ch1 || choices.ch2 || choices.ch3 || choices.ch4;
@@ -272,31 +278,45 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
         (circles ? jg.EntSldCN() : 0) + (rings ? int64_t{jg.EntSldON()} + jg.EntSldGN() : 0);
     ProgressReporter reporter(progress, total);
     int64_t solidsDone = 0;
+    // The order list grows for both kinds at once: not copied between them.
+    RoomOnce(jg.EntNo, static_cast<size_t>(int64_t{jg.EntN()} + circleSlots + ringSlots));
 
     Report(status, kStatusCircleSolids);
     if (circles) result.triangles = ConvertCircleSolids(jg, choices, sep, reporter, solidsDone);
 
     Report(status, kStatusRingSolids);
     if (rings) result.quadrilaterals = ConvertRingSolids(jg, sep, reporter, solidsDone);
-
-    try {
-      jg.t_Mem.reserve(jg.t_Mem.size() + AnswerBytesBound(jg));
-      AdviseLargeBlock(jg.t_Mem.data(), jg.t_Mem.capacity());
-    } catch (const std::bad_alloc&) {
-      // Only the room is missing, not the memory for the answer itself.
-    }
-    jg.SendMem(u"hd");
-    jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-    Report(status, kStatusWriting);
   } catch (const std::bad_alloc&) {
-    jg.StopJwwGaibu();
-    result.error = "not enough memory for the converted drawing";
-    return result;
+    return OutOfMemory(jg, result);
   } catch (const std::length_error&) {
-    jg.StopJwwGaibu();
-    result.error = "not enough memory for the converted drawing";
-    return result;
+    return OutOfMemory(jg, result);
   }
   result.ok = true;
+  return result;
+}
+
+bool BuildAnswer(TJGdata& jg, ConversionResult& result) {
+  try {
+    jg.SendMem(u"hd");
+    jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(jg, result);
+  } catch (const std::length_error&) {
+    OutOfMemory(jg, result);
+  }
+  return result.ok;
+}
+
+ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
+                               const StatusCallback& status, const ProgressCallback& progress) {
+  ConversionResult result = ConvertSolidsInModel(jg, choices, status, progress);
+  if (!result.ok) return result;
+  try {
+    jg.t_Mem.reserve(jg.t_Mem.size() + AnswerBytesBound(jg));
+    AdviseLargeBlock(jg.t_Mem.data(), jg.t_Mem.capacity());
+  } catch (const std::bad_alloc&) {
+    // Only the room is missing, not the memory for the answer itself.
+  }
+  if (BuildAnswer(jg, result)) Report(status, kStatusWriting);
   return result;
 }

@@ -129,6 +129,73 @@ BENCHMARK(BM_ReadFile)
     ->UseRealTime()
     ->ComputeStatistics("min", Fastest);
 
+// The floor of reading: the same file read in the same pieces, split into lines
+// and fields at blanks, every field that is a number converted with
+// std::from_chars, nothing stored. BM_ReadFile's time over this one is the
+// cost of everything the reader does beyond that: decoding, the rules, the
+// model.
+void BM_ReadFileFloor(benchmark::State& state) {
+  ExchangeOptions options;
+  options.bytes = 100 * 1000 * 1000;
+  options.seed = 1;
+  const auto path = bench::GeneratedFile("read-100MB.txt", options);
+  const int64_t size = FileSize(path);
+  std::vector<char> buffer(kTextPieceBytes);
+  std::string carry;  // the partial line at the end of a piece
+  int64_t numbers = 0;
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(path.string().c_str(), "rb");
+    if (f == nullptr) {
+      state.SkipWithError("cannot open the file");
+      break;
+    }
+    double sum = 0;
+    numbers = 0;
+    carry.clear();
+    auto line = [&](std::string_view text) {
+      size_t from = 0;
+      while (from < text.size()) {
+        size_t end = text.find(' ', from);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > from) {
+          double v = 0;
+          const auto r = std::from_chars(text.data() + from, text.data() + end, v);
+          if (r.ec == std::errc()) {
+            sum += v;
+            ++numbers;
+          }
+        }
+        from = end + 1;
+      }
+    };
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+      std::string_view piece(buffer.data(), n);
+      size_t start = 0;
+      for (size_t nl; (nl = piece.find('\n', start)) != std::string_view::npos; start = nl + 1) {
+        std::string_view text = piece.substr(start, nl - start);
+        if (!carry.empty()) {
+          carry.append(text);
+          text = carry;
+        }
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        line(text);
+        carry.clear();
+      }
+      carry.append(piece.substr(start));
+    }
+    if (!carry.empty()) line(carry);
+    std::fclose(f);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+  state.counters["numbers"] = benchmark::Counter(static_cast<double>(numbers));
+}
+BENCHMARK(BM_ReadFileFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
+
 // ----- End to end --------------------------------------------------------------------
 
 // The job tamsu-convert does: 50 000 circle solids, 10 000 ring solids and
@@ -160,14 +227,18 @@ JobTimes RunJob(const std::filesystem::path& in, const std::filesystem::path& ou
   const auto t1 = Clock::now();
   const double c1 = CpuSeconds();
   jg->S_Init();
-  t.result = ConvertSolids(*jg, ConversionChoices{});
+  t.result = ConvertSolidsInModel(*jg, ConversionChoices{});
   const auto t2 = Clock::now();
   const double c2 = CpuSeconds();
   if (!t.result.ok) {
     t.error = t.result.error;
     return t;
   }
-  if (!jg->SaveTempFile(out, &t.error)) return t;
+  // As the programs do it: the answer goes to the file as it is made.
+  const bool saved = jg->SaveTempFileAsBuilt(
+      out, [&jg, &t] { return BuildAnswer(*jg, t.result); }, &t.error);
+  if (!t.result.ok) t.error = t.result.error;
+  if (!saved) return t;
   const auto t3 = Clock::now();
   const double c3 = CpuSeconds();
   jg.reset();

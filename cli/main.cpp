@@ -244,8 +244,8 @@ int main(int argc, char** argv) {
   }
 
   progress.Set(ProgressLine::kConverting, 0);
-  const ConversionResult result =
-      ConvertSolids(jg, options.choices, {}, [&progress](int64_t done, int64_t total) {
+  ConversionResult result =
+      ConvertSolidsInModel(jg, options.choices, {}, [&progress](int64_t done, int64_t total) {
         if (done >= total) {
           progress.Set(ProgressLine::kBuildingAnswer);
         } else {
@@ -270,19 +270,25 @@ int main(int argc, char** argv) {
   if (IsStandardOutput(target)) {
     std::string bytes;
     try {
-      bytes = jg.AnswerBytes();
+      if (BuildAnswer(jg, result)) bytes = jg.AnswerBytes();
     } catch (const std::bad_alloc&) {
       return Fail(progress, "not enough memory for the answer");
     }
-    saved = WriteStandardOutput(bytes, error);
+    if (result.ok) saved = WriteStandardOutput(bytes, error);
   } else {
     // The answer replaces the file that was read only while it is still that
     // file: another program (or another run) may have changed it meanwhile.
+    // It goes to the file as it is made, so the shield covers the making too.
     std::error_code ec;
     const bool overInput =
         options.output.empty() || std::filesystem::equivalent(target, options.file, ec);
     InterruptShield shield;
-    saved = jg.SaveTempFile(target, &error, overInput ? &jg.LoadedIdentity() : nullptr);
+    saved = jg.SaveTempFileAsBuilt(
+        target, [&jg, &result] { return BuildAnswer(jg, result); }, &error,
+        overInput ? &jg.LoadedIdentity() : nullptr);
+  }
+  if (!result.ok) {
+    return Fail(progress, "cannot convert " + Quoted(options.file) + ": " + result.error);
   }
   if (!saved) return Fail(progress, "cannot write the answer to " + Quoted(target) + ": " + error);
   progress.Stop();

@@ -15,4 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Doubles in SSE2 registers, not the x87's: CMakeLists.txt adds -msse2
+# -mfpmath=sse for every 32-bit x86 build, existing build folders included.
+
+# Large-address-aware: 32-bit Windows then gives the programs 4 GB of address
+# space on a 64-bit system (3 GB with /3GB) instead of 2 GB, which the model of a
+# large drawing needs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--large-address-aware")

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,20 @@ class TJGdata {
   /// reason otherwise, ending with "(NAME is unchanged)" when a file is there.
   bool SaveTempFile(const std::filesystem::path& fn, std::string* error = nullptr,
                     const FileIdentity* unchangedSince = nullptr);
+  /// Builds the answer with `build` and writes it to `fn` as it is made,
+  /// with the bytes, the replacement and the failures of SaveTempFile: the
+  /// buffer is written out whenever a line ends with AnswerPieceBytes or more
+  /// in it, so that only about that much of the answer is ever in memory.
+  /// StopJwwGaibu while `build` runs starts the file again from nothing.
+  /// A device or a FIFO at `fn`, which cannot be started again, gets the
+  /// answer built whole first. When `build` returns false (it could not make
+  /// the answer), nothing is written, `fn` stays as it was and `error` is
+  /// left alone; `build` is not called when the file cannot be opened.
+  /// Afterwards the buffer holds the lines written out last (all of them for
+  /// a device or a FIFO), and t_MemN counts every line of the answer.
+  bool SaveTempFileAsBuilt(const std::filesystem::path& fn, const std::function<bool()>& build,
+                           std::string* error = nullptr,
+                           const FileIdentity* unchangedSince = nullptr);
   /// The bytes SaveTempFile writes.
   std::string AnswerBytes() const;
   /// The buffered lines as UTF-16, for tests and tools (the buffer keeps them
@@ -300,7 +316,10 @@ class TJGdata {
   /// becomes U+FFFD); SaveTempFile writes these bytes as they stand, or
   /// converts them to the ANSI code page piece by piece.
   std::string t_Mem;
-  int32_t t_MemN = 0;              ///< number of lines in t_Mem
+  int32_t t_MemN = 0;  ///< number of lines in t_Mem (and written out before them)
+  /// While SaveTempFileAsBuilt runs, the buffer is written out when it holds
+  /// this many bytes at a line's end.
+  size_t AnswerPieceBytes = size_t{1} << 20;
   std::vector<TJwwPLine> t_PLine;  ///< polyline segments for S_PLine
   int32_t aCol = 0;                ///< display colour of the last colour set by an appender
   int32_t aSCol = 0;               ///< the last solid colour set by an appender
@@ -373,6 +392,20 @@ class TJGdata {
                    int32_t a6, int32_t a7, int32_t a8);
   bool EscapeHeld() const;  ///< EscapePoll when set, else the platform's key state
   size_t lineStart_ = 0;    ///< where the line being built starts in t_Mem
+  /// The file SaveTempFileAsBuilt writes the answer to as it is built.
+  struct AnswerStream {
+    std::filesystem::path path;
+    std::optional<AtomicFileWriter> file;  ///< empty when it could not be opened again
+    std::string openError;                 ///< why it could not be opened again after a restart
+    std::string piece;                     ///< a piece of the answer in the ANSI code page, reused
+    bool started = false;                  ///< bytes have gone to the file since it was (re)opened
+  };
+  AnswerStream* answerStream_ = nullptr;  ///< set while SaveTempFileAsBuilt builds the answer
+  /// Writes `text` (UTF-8 lines) to the stream's file, converted as the answer
+  /// is, in pieces of at most `pieceBytes` when converted; the byte-order mark
+  /// first when the file is new.
+  void WriteOutAnswer(AnswerStream& stream, std::string_view text, size_t pieceBytes);
+  void RestartAnswerFile();  ///< after StopJwwGaibu: the file begins anew, empty
 
   // --- appenders (appenders.cpp) ---
   /// cc, character kind, size, text colour and font of a new text from the

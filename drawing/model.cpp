@@ -97,6 +97,8 @@ void TJGdata::DataFree() {
 void TJGdata::StopJwwGaibu() {
   std::string().swap(t_Mem);
   t_MemN = 0;
+  // What already went to the answer file goes with the buffer.
+  if (answerStream_ != nullptr && answerStream_->started) RestartAnswerFile();
 }
 
 void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) { EntNo.push_back(TJwwEntNo{a_yn, a_no}); }

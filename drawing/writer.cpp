@@ -2,6 +2,10 @@
 // SendMem, the comment and area lines, SaveTempFile.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "drawing/JwwGaibu.h"
@@ -18,19 +22,39 @@ constexpr size_t kAnsiPiece = size_t{1} << 20;
 
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
+// True when every byte of `text` is ASCII: the high bits of eight bytes at a
+// time, or'ed together, so that a megabyte costs well under a millisecond.
+bool AllAscii(std::string_view text) {
+  uint64_t high = 0;
+  size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + k, 8);
+    high |= word;
+  }
+  for (; k < text.size(); ++k) high |= static_cast<unsigned char>(text[k]);
+  return (high & 0x8080808080808080u) == 0;
+}
+
 // Calls `write` with the ANSI code page bytes of the UTF-8 `text`, piece by
 // piece; stops and returns false as soon as `write` does.
 template <typename Write>
-bool ForEachAnsiPiece(std::string_view text, Write&& write) {
-  std::string piece;
+bool ForEachAnsiPiece(std::string_view text, std::string& piece, size_t pieceBytes, Write&& write) {
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = std::min(text.size(), start + kAnsiPiece);
+    size_t end = std::min(text.size(), start + pieceBytes);
     // Cut before an ASCII byte, never inside a character.
     while (end < text.size() && !IsAscii(text[end])) ++end;
-    piece.clear();
-    AppendAnsiEncodedFromUtf8(text.substr(start, end - start), piece);
-    if (!write(std::string_view(piece))) return false;
+    const std::string_view slice = text.substr(start, end - start);
+    // Most pieces of an answer hold no text, and ASCII reads the same in the
+    // code page: written as they stand, without a copy.
+    if (AllAscii(slice)) {
+      if (!write(slice)) return false;
+    } else {
+      piece.clear();
+      AppendAnsiEncodedFromUtf8(slice, piece);
+      if (!write(std::string_view(piece))) return false;
+    }
     start = end;
   }
   return true;
@@ -44,6 +68,10 @@ void TJGdata::BeginLine() { lineStart_ = t_Mem.size(); }
 void TJGdata::EndLine() {
   t_Mem.append(kLineEnd, 2);
   ++t_MemN;
+  if (answerStream_ != nullptr && t_Mem.size() >= AnswerPieceBytes) {
+    WriteOutAnswer(*answerStream_, t_Mem, t_Mem.size());
+    t_Mem.clear();
+  }
 }
 
 void TJGdata::AppendText(std::u16string_view s) {
@@ -143,35 +171,115 @@ std::string TJGdata::AnswerBytes() const {
     bytes.append(text);
   } else {
     bytes.reserve(text.size());  // no character takes more bytes in CP932 than in UTF-8
-    ForEachAnsiPiece(text, [&bytes](std::string_view piece) {
-      bytes.append(piece);
+    std::string piece;
+    ForEachAnsiPiece(text, piece, kAnsiPiece, [&bytes](std::string_view converted) {
+      bytes.append(converted);
       return true;
     });
   }
   return bytes;
 }
 
-bool TJGdata::SaveTempFile(const std::filesystem::path& fn, std::string* error,
-                           const FileIdentity* unchangedSince) {
-  // The answer goes to the file as it is converted: no second whole copy.
-  const std::string_view text = t_MemN == 0 ? std::string_view(kEmptyAnswer) : t_Mem;
-  const FileKind before = KindOfFile(fn);
-  AtomicFileWriter file;
-  bool written = file.Open(fn, error);
-  if (written) {
-    if (MojiCode) {
-      if (file.Write(kByteOrderMark)) file.Write(text);
-    } else {
-      ForEachAnsiPiece(text, [&file](std::string_view piece) { return file.Write(piece); });
-    }
-    written = file.Commit(error, unchangedSince);
+void TJGdata::WriteOutAnswer(AnswerStream& stream, std::string_view text, size_t pieceBytes) {
+  // A file that could not be opened again after a restart fails at the end.
+  if (!stream.file) return;
+  AtomicFileWriter& file = *stream.file;
+  if (MojiCode) {
+    if (!stream.started) file.Write(kByteOrderMark);
+    if (!text.empty()) file.Write(text);
+  } else {
+    ForEachAnsiPiece(text, stream.piece, pieceBytes,
+                     [&file](std::string_view converted) { return file.Write(converted); });
   }
-  if (written) return true;
-  // The answer went to a temporary file that is gone again: the file at `fn`,
-  // the host's input, is exactly as it was, and the message says so.
+  stream.started = true;
+}
+
+void TJGdata::RestartAnswerFile() {
+  AnswerStream& stream = *answerStream_;
+  stream.started = false;
+  // The old writer removes its temporary; the new one makes an empty one.
+  stream.file.reset();
+  try {
+    stream.file.emplace();
+    if (!stream.file->Open(stream.path, &stream.openError)) stream.file.reset();
+  } catch (const std::bad_alloc&) {
+    stream.file.reset();
+    stream.openError = "not enough memory";
+  }
+}
+
+namespace {
+// Appends to a failed answer's reason that the file at `fn`, the host's
+// input, is exactly as it was: the answer went to a temporary that is gone.
+void SayUnchanged(const std::filesystem::path& fn, FileKind before, std::string* error) {
   if (error != nullptr && before == FileKind::Regular) {
     *error += " (" + Utf8FromText(TextFromPath(fn.filename())) + " is unchanged)";
   }
+}
+}  // namespace
+
+bool TJGdata::SaveTempFile(const std::filesystem::path& fn, std::string* error,
+                           const FileIdentity* unchangedSince) {
+  // An empty buffer answers "hq": the host then treats the run as not executed.
+  const std::string_view text = t_MemN == 0 ? std::string_view(kEmptyAnswer) : t_Mem;
+  const FileKind before = KindOfFile(fn);
+  AnswerStream stream;
+  stream.file.emplace();
+  bool written = stream.file->Open(fn, error);
+  if (written) {
+    // Converted piece by piece: no second whole copy of the answer.
+    WriteOutAnswer(stream, text, kAnsiPiece);
+    written = stream.file->Commit(error, unchangedSince);
+  }
+  if (written) return true;
+  SayUnchanged(fn, before, error);
+  return false;
+}
+
+bool TJGdata::SaveTempFileAsBuilt(const std::filesystem::path& fn,
+                                  const std::function<bool()>& build, std::string* error,
+                                  const FileIdentity* unchangedSince) {
+  const FileKind before = KindOfFile(fn);
+  AnswerStream stream;
+  stream.path = fn;
+  stream.file.emplace();
+  if (!stream.file->Open(fn, error)) {
+    SayUnchanged(fn, before, error);
+    return false;
+  }
+  // Only a file that is replaced can be started again after StopJwwGaibu;
+  // a device or a FIFO gets the answer once it is complete.
+  const bool streams = stream.file->Replaces();
+  if (streams) {
+    // Room for a piece and the line that ends it, so that the buffer is
+    // allocated once.
+    try {
+      t_Mem.reserve(t_Mem.size() + AnswerPieceBytes + AnswerPieceBytes / 8);
+    } catch (const std::bad_alloc&) {
+      // Only the room is missing: the buffer grows as the lines come.
+    }
+    answerStream_ = &stream;
+  }
+  struct Detach {
+    TJGdata& jg;
+    ~Detach() { jg.answerStream_ = nullptr; }
+  } detach{*this};
+  // Given up: the writer removes its temporary and `fn` keeps its bytes.
+  if (!build()) return false;
+  answerStream_ = nullptr;
+
+  bool written = false;
+  if (!stream.file) {
+    if (error != nullptr) *error = stream.openError;
+  } else {
+    // An empty answer, or one emptied by StopJwwGaibu with nothing after it,
+    // answers "hq": nothing has gone to the file since it was (re)opened.
+    const std::string_view rest = t_MemN == 0 ? std::string_view(kEmptyAnswer) : t_Mem;
+    WriteOutAnswer(stream, rest, kAnsiPiece);
+    written = stream.file->Commit(error, unchangedSince);
+  }
+  if (written) return true;
+  SayUnchanged(fn, before, error);
   return false;
 }
 

@@ -543,6 +543,48 @@ TEST(Conversion, GoldenAnswers) {
   }
 }
 
+// The answer written to the file as it is made is the buffered answer, byte
+// for byte, whatever the size of the pieces it goes out in: the golden files
+// and every Jw_cad fixture, at three division counts.
+TEST(Conversion, AnswersWrittenAsBuiltAreTheBufferedAnswers) {
+  const fs::path data = fs::path(TAMSU_SOURCE_DIR) / "tests" / "data";
+  std::vector<fs::path> inputs;
+  for (const char* name : {"full-circle-and-ring", "segment-utf8", "nothing-chosen"}) {
+    inputs.push_back(data / "golden" / (std::string(name) + ".in.txt"));
+  }
+  for (const auto& entry : fs::directory_iterator(data / "jwcad")) {
+    if (entry.path().extension() == ".txt") inputs.push_back(entry.path());
+  }
+  inputs.push_back(fs::path(TAMSU_SOURCE_DIR) / "samples" / "JWC_TEMP.TXT");
+  TempDir temp;
+  const fs::path out = temp.path() / "JWC_TEMP.TXT";
+  for (const fs::path& input : inputs) {
+    for (const int32_t sep : {3, 24, 999}) {
+      auto buffered = Model();
+      ASSERT_TRUE(buffered->OpenTempFile(input));
+      buffered->S_Init();
+      ASSERT_TRUE(ConvertSolids(*buffered, Choices(sep)).ok);
+      const std::string want = buffered->AnswerBytes();
+      for (const size_t piece : {size_t{1}, size_t{300}, size_t{1} << 20}) {
+        SCOPED_TRACE(input.filename().string() + ", " + std::to_string(sep) +
+                     " divisions, pieces of " + std::to_string(piece));
+        auto jg = Model();
+        ASSERT_TRUE(jg->OpenTempFile(input));
+        jg->S_Init();
+        jg->AnswerPieceBytes = piece;
+        ConversionResult result = ConvertSolidsInModel(*jg, Choices(sep));
+        ASSERT_TRUE(result.ok);
+        std::string error;
+        ASSERT_TRUE(jg->SaveTempFileAsBuilt(
+            out, [&] { return BuildAnswer(*jg, result); }, &error))
+            << error;
+        EXPECT_TRUE(ReadBytes(out) == want);
+        EXPECT_EQ(buffered->t_MemN, jg->t_MemN);
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Round trip: the answer, read back, holds the entities that were written.
 

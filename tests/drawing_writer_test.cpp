@@ -1,6 +1,7 @@
 // The output buffer, S_Init and the answer file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +286,176 @@ TEST(Writer, LongAnswersAreWrittenWholeInEitherEncoding) {
     ASSERT_TRUE(jg.SaveTempFile(fn, &error)) << error;
     EXPECT_TRUE(ReadBytes(fn) == want);
     EXPECT_EQ(lines, jg.OutputLines());
+  }
+}
+
+// Lines of every shape the answer has: long and short, Japanese texts,
+// characters CP932 lacks, a text longer than a piece.
+std::vector<std::u16string> AnswerLines() {
+  std::vector<std::u16string> lines = {u"hd", u"lg0",
+                                       u"ch 0 0 1 0 \"" + std::u16string(5000, u'円')};
+  for (int k = 0; k < 2000; ++k) {
+    lines.push_back(u"sl " + std::u16string(static_cast<size_t>(k % 97), u'1') + u" 0 1 0 2 2");
+    if (k % 7 == 0) lines.push_back(u"ch 0 0 1 0 \"ソリッド\u00E9\U0001F600ｱ");
+  }
+  lines.push_back(u"cn\"$<ＭＳ ゴシック>");
+  return lines;
+}
+
+TEST(Writer, AnswerWrittenAsBuiltIsTheBufferedAnswerInBoundedMemory) {
+  const std::vector<std::u16string> lines = AnswerLines();
+  size_t longest = 0;
+  for (const auto& line : lines) longest = std::max(longest, Utf8FromText(line).size() + 2);
+  TempFolder folder;
+  const fs::path fn = folder.path() / "JWC_TEMP.TXT";
+  for (const bool utf8 : {false, true}) {
+    TJGdata buffered;
+    buffered.MojiCode = utf8;
+    for (const auto& line : lines) buffered.SendMem(line);
+    const std::string want = buffered.AnswerBytes();
+    for (const size_t piece : {size_t{1}, size_t{64}, size_t{4096}, size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "ANSI") + ", pieces of " + std::to_string(piece));
+      WriteBytes(fn, "hq\r\nthe input\r\n");
+      TJGdata jg;
+      jg.MojiCode = utf8;
+      jg.AnswerPieceBytes = piece;
+      size_t held = 0;
+      std::string error;
+      ASSERT_TRUE(jg.SaveTempFileAsBuilt(
+          fn,
+          [&] {
+            for (const auto& line : lines) {
+              jg.SendMem(line);
+              held = std::max(held, jg.t_Mem.size());
+            }
+            return true;
+          },
+          &error))
+          << error;
+      EXPECT_TRUE(ReadBytes(fn) == want);
+      EXPECT_EQ(static_cast<int32_t>(lines.size()), jg.t_MemN);
+      // Never more than a piece and the line that ends it is kept.
+      EXPECT_LT(held, piece + longest);
+      EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
+    }
+  }
+}
+
+TEST(Writer, EmptyingTheBufferWhileWritingStartsTheFileAgain) {
+  // What the answer holds when the writing is abandoned (StopJwwGaibu) after
+  // lines have already gone to the file, with or without lines after it.
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> after;
+    std::string want;  // ANSI; the UTF-8 answer has the mark before it
+  };
+  const Case kCases[] = {
+      {"the closing layer lines", {u"lg0", u"ly0"}, "lg0\r\nly0\r\n"},
+      {"nothing", {}, "hq\r\n"},
+  };
+  TempFolder folder;
+  const fs::path fn = folder.path() / "JWC_TEMP.TXT";
+  for (const Case& c : kCases) {
+    for (const bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (utf8 ? ", UTF-8" : ", ANSI"));
+      WriteBytes(fn, "hq\r\nthe input\r\n");
+      TJGdata jg;
+      jg.MojiCode = utf8;
+      jg.AnswerPieceBytes = 100;
+      std::string error;
+      ASSERT_TRUE(jg.SaveTempFileAsBuilt(
+          fn,
+          [&] {
+            for (const auto& line : AnswerLines()) jg.SendMem(line);
+            jg.StopJwwGaibu();
+            for (const auto& line : c.after) jg.SendMem(line);
+            return true;
+          },
+          &error))
+          << error;
+      EXPECT_EQ((utf8 ? "\xEF\xBB\xBF" : "") + c.want, ReadBytes(fn));
+      EXPECT_EQ(static_cast<int32_t>(c.after.size()), jg.t_MemN);
+      EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
+    }
+  }
+}
+
+TEST(Writer, EscapeWhileTheAnswerIsWrittenKeepsOnlyTheClosingLines) {
+  // The re-emission polls every 100 entries; the fourth poll aborts, when
+  // several pieces have gone to the file. The file holds exactly what the
+  // buffered answer holds: the layer line written after the abort.
+  auto run = [](TJGdata& jg) {
+    jg.S_Init();
+    jg.EscapePoll = [polls = 0]() mutable { return ++polls == 4; };
+    jg.A_Lay(5);  // the drawing's own layer is 0: the answer ends by going back to it
+    for (int k = 0; k < 1000; ++k) jg.A_Line(k, 0, k, 1);
+  };
+  TJGdata buffered;
+  run(buffered);
+  buffered.SendMem(u"hd");
+  buffered.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+  const std::string want = buffered.AnswerBytes();
+  EXPECT_EQ("ly0\r\n", want);
+
+  TempFolder folder;
+  const fs::path fn = folder.path() / "JWC_TEMP.TXT";
+  WriteBytes(fn, "hq\r\nthe input\r\n");
+  TJGdata jg;
+  run(jg);
+  jg.AnswerPieceBytes = 256;
+  std::string error;
+  ASSERT_TRUE(jg.SaveTempFileAsBuilt(
+      fn,
+      [&jg] {
+        jg.SendMem(u"hd");
+        jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+        return true;
+      },
+      &error))
+      << error;
+  EXPECT_EQ(want, ReadBytes(fn));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
+}
+
+TEST(Writer, AnswerGivenUpWhileWrittenLeavesTheFile) {
+  const std::string input = "hq\r\nsc 0 0 10 1 0 0 1 100\r\n";
+  TempFolder folder;
+  const fs::path fn = folder.path() / "JWC_TEMP.TXT";
+  struct Case {
+    const char* name;
+    const char* replaceFailure;  // empty: the file opens
+    std::string error;           // the reason given
+    bool built;                  // whether the answer was made at all
+  };
+  const Case kCases[] = {
+      // Given up after pieces have gone to the file: no reason of the writer's.
+      {"the answer could not be made", "", "", true},
+      {"the file cannot be opened", "disk full", "disk full (JWC_TEMP.TXT is unchanged)", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(fn, input);
+    TJGdata jg;
+    jg.AnswerPieceBytes = 16;
+    bool built = false;
+    std::string error;
+    {
+      ReplaceFailure failure(c.replaceFailure);
+      EXPECT_FALSE(jg.SaveTempFileAsBuilt(
+          fn,
+          [&] {
+            built = true;
+            for (const auto& line : AnswerLines()) jg.SendMem(line);
+            return false;
+          },
+          &error));
+    }
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(c.built, built);
+    EXPECT_EQ(input, ReadBytes(fn));
+    EXPECT_EQ(
+        std::vector<fs::path>{fn},
+        std::vector<fs::path>(fs::directory_iterator(folder.path()), fs::directory_iterator()));
   }
 }
 
