@@ -409,18 +409,24 @@ TEST(Reliability, TwoHundredKillsLeaveInputOrWholeAnswer) {
   const std::string input = CircleSolids(600);
   const std::vector<std::string> args = {"-q", "-n", "100", "FILE"};
   WriteBytes(dir / "FILE", input);
-  const auto started = std::chrono::steady_clock::now();
-  const Outcome full = RunTool(args, dir.path());
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - started)
-                        .count();
-  ASSERT_EQ(0, full.exitCode) << full.err;
+  // The slowest of three runs: a run's time varies (flushing to disk most of
+  // all), and the last kills must fall after the end of a slow run too.
+  int64_t span = 0;
+  for (int run = 0; run < 3; ++run) {
+    WriteBytes(dir / "FILE", input);
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome full = RunTool(args, dir.path());
+    ASSERT_EQ(0, full.exitCode) << full.err;
+    span = std::max<int64_t>(span, std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - started)
+                                       .count());
+  }
   const std::string answer = ReadBytes(dir / "FILE");
   ASSERT_GT(answer.size(), 10 * input.size());
 
-  // Even rounds: one kill in each slice of the run's time, the last few after
-  // its end. Odd rounds: aimed at the writing, whatever the machine's load: the
-  // kill falls soon after the hidden temporary file has appeared.
+  // Even rounds: one kill in each slice of one and a half times the run's time, the last third
+  // after its end. Odd rounds: aimed at the writing, whatever the machine's load: the kill falls
+  // soon after the hidden temporary file has appeared.
   std::mt19937 random(20240607);
   std::uniform_real_distribution<double> unit(0, 1);
   const auto temporaryExists = [&dir] {
@@ -437,7 +443,7 @@ TEST(Reliability, TwoHundredKillsLeaveInputOrWholeAnswer) {
     const pid_t pid = Start(args, dir.path(), logs / "stderr");
     double delay = 0;
     if (round % 2 == 0) {
-      delay = (round / 2 + unit(random)) / (kRounds / 2) * 1.1 * static_cast<double>(span);
+      delay = (round / 2 + unit(random)) / (kRounds / 2) * 1.5 * static_cast<double>(span);
     } else {
       // Until the file appears or the program has ended (left to Finish to reap).
       const auto waitFrom = std::chrono::steady_clock::now();
