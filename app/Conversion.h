@@ -53,6 +53,9 @@ struct ConversionResult {
 /// ones in EntSld3 and EntSld4 and their entries follow the old ones in EntNo;
 /// the entries of converted circle solids and of every ring solid (when ring
 /// solids are chosen) have kind code 0; EntSldO and EntSldG are then empty.
+/// The new solids and their entries are made from the solids they come from
+/// each time they are read (EntityArray), so that the model grows by little
+/// more than a number per circle solid, whatever the number of divisions.
 ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
                                const StatusCallback& status = {},
                                const ProgressCallback& progress = {});

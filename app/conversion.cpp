@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drawing/JwwGaibu.h"
@@ -52,134 +54,229 @@ class ProgressReporter {
   int64_t total_;
 };
 
-// Makes room for `count` records in `array`, allocating at most once (the arrays
-// take large blocks that can be huge pages: filling fresh memory is most of the
-// cost of a big conversion). The records are then appended in slot order, so
-// that no slot is zero-filled first and written again.
-template <typename Array>
-void RoomOnce(Array& array, size_t count) {
-  if (count > array.capacity()) array.reserve(count);
-}
+// The entries of a run of made solids: one entry of `kind` for each, the
+// first naming record `first` of its array, the next `first + 1`, and so on.
+class ConsecutiveEntries final : public RecordMaker<TJwwEntNo> {
+ public:
+  ConsecutiveEntries(int32_t kind, int64_t first, int64_t count)
+      : kind_(kind), first_(first), count_(count) {}
+  size_t Count() const override { return static_cast<size_t>(count_); }
+  TJwwEntNo Make(size_t i) const override {
+    return TJwwEntNo{kind_, static_cast<int32_t>(first_ + static_cast<int64_t>(i))};
+  }
 
-// Fills EntSld3 and EntNo with the fans of the chosen circle solids and
-// withdraws their entries. Returns the number of triangles made.
-int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32_t sep,
-                            ProgressReporter& progress, int64_t& solidsDone) {
-  const int64_t base3 = jg.EntSld3N();
-  const int64_t baseNo = jg.EntN();
-  const int64_t circleCount = jg.EntSldCN();
-  // Room for the largest possible result, made once; trimmed once below.
-  RoomOnce(jg.EntSld3, static_cast<size_t>(base3 + circleCount * sep));
-  RoomOnce(jg.EntNo, static_cast<size_t>(baseNo + circleCount * sep));
+ private:
+  int32_t kind_;
+  int64_t first_;
+  int64_t count_;
+};
 
-  int64_t made = 0;
-  for (int64_t i = 0; i < circleCount; ++i) {
-    progress.Step(solidsDone++);
-    const TJwwEntSldC& c = jg.EntSldC[static_cast<size_t>(i)];
-    if (!IsCircleSolidChosen(c, choices)) continue;
+// The fans of circle solids, `sep` triangles each, made from the solids as
+// they are read. Triangle k of a fan runs from rim point k to rim point k + 1
+// and on to the apex; the rim's parameter is accumulated by repeated addition
+// from the start angle, and every rim point is computed once when the
+// triangles are read in order.
+class FanMaker final : public RecordMaker<TJwwEntSld3> {
+ public:
+  using Solids = EntityArray<TJwwEntSldC>::Stored;
+  FanMaker(std::shared_ptr<const Solids> solids, std::vector<int32_t> chosen, int32_t sep)
+      : solids_(std::move(solids)), chosen_(std::move(chosen)), sep_(sep) {}
+  size_t Count() const override { return chosen_.size() * static_cast<size_t>(sep_); }
 
-    // The parameter is accumulated by repeated addition; every rim point is
-    // computed once and handed on as the next triangle's start point.
-    const double step = c.da / sep;
-    double t = c.sa;
-    Point p = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, t);
-
-    Point apex{c.cx, c.cy};  // full circle and sector
-    if (c.fl == 5) {         // the chord's midpoint; the end point at sa + da exactly
-      const Point e = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, c.sa + c.da);
-      apex = Point{(p.x + e.x) / 2, (p.y + e.y) / 2};
-    } else if (c.fl == -1) {
-      TangentCorner(apex.x, apex.y, c.cx, c.cy, c.cr, c.he, c.ka, c.sa, c.da);
+  TJwwEntSld3 Make(size_t i) const override {
+    const size_t fan = i / static_cast<size_t>(sep_);
+    const auto k = static_cast<int32_t>(i % static_cast<size_t>(sep_));
+    if (fan != at_.fan || k < at_.k) Begin(fan);
+    const TJwwEntSldC& c = Solid(fan);
+    while (at_.k < k) {  // read out of order: the points before are needed for the bits
+      at_.t += at_.step;
+      at_.p = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, at_.t);
+      ++at_.k;
     }
-    for (int32_t k = 0; k < sep; ++k) {
-      t += step;
-      const Point q = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, t);
-      const int64_t slot = base3 + made;
-      TJwwEntSld3 s;
-      s.att = c.att;
-      s.Color = c.Color;
-      s.x1 = p.x;
-      s.y1 = p.y;
-      s.x2 = q.x;
-      s.y2 = q.y;
-      s.x3 = apex.x;
-      s.y3 = apex.y;
-      jg.EntSld3.push_back(s);
-      jg.EntNo.push_back(TJwwEntNo{kKindSolid3, static_cast<int32_t>(slot)});
-      p = q;
-      ++made;
+    at_.t += at_.step;
+    const Point q = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, at_.t);
+    TJwwEntSld3 s;
+    s.att = c.att;
+    s.Color = c.Color;
+    s.x1 = at_.p.x;
+    s.y1 = at_.p.y;
+    s.x2 = q.x;
+    s.y2 = q.y;
+    s.x3 = at_.apex.x;
+    s.y3 = at_.apex.y;
+    at_.p = q;
+    ++at_.k;
+    return s;
+  }
+
+ private:
+  const TJwwEntSldC& Solid(size_t fan) const {
+    return (*solids_)[static_cast<size_t>(chosen_[fan])];
+  }
+  void Begin(size_t fan) const {
+    const TJwwEntSldC& c = Solid(fan);
+    at_.fan = fan;
+    at_.k = 0;
+    at_.step = c.da / sep_;
+    at_.t = c.sa;
+    at_.p = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, at_.t);
+    at_.apex = Point{c.cx, c.cy};  // full circle and sector
+    if (c.fl == 5) {               // the chord's midpoint; the end point at sa + da exactly
+      const Point e = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, c.sa + c.da);
+      at_.apex = Point{(at_.p.x + e.x) / 2, (at_.p.y + e.y) / 2};
+    } else if (c.fl == -1) {
+      TangentCorner(at_.apex.x, at_.apex.y, c.cx, c.cy, c.cr, c.he, c.ka, c.sa, c.da);
     }
   }
 
-  // Only the entries that existed before this step can name a circle solid.
-  for (int64_t j = 0; j < baseNo; ++j) {
-    TJwwEntNo& entry = jg.EntNo[static_cast<size_t>(j)];
+  // Where the last triangle read ended: triangle k of fan `fan` starts at p.
+  struct Cursor {
+    size_t fan = static_cast<size_t>(-1);
+    int32_t k = 0;
+    double t = 0;
+    double step = 0;
+    Point p;
+    Point apex;
+  };
+  std::shared_ptr<const Solids> solids_;  // the circle solids as they were converted
+  std::vector<int32_t> chosen_;           // which of them make the fans, in order
+  int32_t sep_;
+  mutable Cursor at_;
+};
+
+// The bands of ring solids ("so" rings, then "sg" rings), `sep`
+// quadrilaterals each, made from the rings as they are read. Quadrilateral k
+// runs from the outer rim point k to the inner one, on to inner and outer
+// rim point k + 1.
+class BandMaker final : public RecordMaker<TJwwEntSld4> {
+ public:
+  BandMaker(TJGdata::Records<TJwwEntSldD> ringsO, TJGdata::Records<TJwwEntSldD> ringsG, int32_t sep)
+      : ringsO_(std::move(ringsO)), ringsG_(std::move(ringsG)), sep_(sep) {}
+  size_t Count() const override {
+    return (ringsO_.size() + ringsG_.size()) * static_cast<size_t>(sep_);
+  }
+
+  TJwwEntSld4 Make(size_t i) const override {
+    const size_t band = i / static_cast<size_t>(sep_);
+    const auto k = static_cast<int32_t>(i % static_cast<size_t>(sep_));
+    if (band != at_.band || k < at_.k) Begin(band);
+    const TJwwEntSldD& r = Ring(band);
+    while (at_.k < k) {
+      at_.t += at_.step;
+      at_.po = RimPoint(r.cx, r.cy, r.cr, r.he, r.ka, at_.t);
+      at_.pi = RimPoint(r.cx, r.cy, r.ri, at_.hi, r.ka, at_.t);
+      ++at_.k;
+    }
+    at_.t += at_.step;
+    const Point qo = RimPoint(r.cx, r.cy, r.cr, r.he, r.ka, at_.t);
+    const Point qi = RimPoint(r.cx, r.cy, r.ri, at_.hi, r.ka, at_.t);
+    TJwwEntSld4 s;
+    s.att = r.att;
+    s.Color = r.Color;
+    s.x1 = at_.po.x;
+    s.y1 = at_.po.y;
+    s.x2 = at_.pi.x;
+    s.y2 = at_.pi.y;
+    s.x3 = qi.x;
+    s.y3 = qi.y;
+    s.x4 = qo.x;
+    s.y4 = qo.y;
+    at_.po = qo;
+    at_.pi = qi;
+    ++at_.k;
+    return s;
+  }
+
+ private:
+  const TJwwEntSldD& Ring(size_t band) const {
+    return band < ringsO_.size() ? ringsO_[band] : ringsG_[band - ringsO_.size()];
+  }
+  void Begin(size_t band) const {
+    const TJwwEntSldD& r = Ring(band);
+    at_.band = band;
+    at_.k = 0;
+    at_.hi = RingInnerFlattening(r, band >= ringsO_.size());
+    at_.step = r.da / sep_;
+    at_.t = r.sa;
+    at_.po = RimPoint(r.cx, r.cy, r.cr, r.he, r.ka, at_.t);
+    at_.pi = RimPoint(r.cx, r.cy, r.ri, at_.hi, r.ka, at_.t);
+  }
+
+  struct Cursor {
+    size_t band = static_cast<size_t>(-1);
+    int32_t k = 0;
+    double hi = 0;
+    double t = 0;
+    double step = 0;
+    Point po;
+    Point pi;
+  };
+  TJGdata::Records<TJwwEntSldD> ringsO_;
+  TJGdata::Records<TJwwEntSldD> ringsG_;
+  int32_t sep_;
+  mutable Cursor at_;
+};
+
+// Appends the fans of the chosen circle solids to EntSld3 and their entries
+// to EntNo, and withdraws the solids' own entries. Returns the number of
+// triangles made.
+int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32_t sep,
+                            ProgressReporter& progress, int64_t& solidsDone) {
+  const int64_t base3 = jg.EntSld3N();
+  const int64_t circleCount = jg.EntSldCN();
+
+  // The fans are made from the solids themselves, which EntSldC goes on
+  // showing unchanged.
+  const auto solids = jg.EntSldC.Share();
+  std::vector<int32_t> chosen;
+  for (int64_t i = 0; i < circleCount; ++i) {
+    progress.Step(solidsDone++);
+    if (IsCircleSolidChosen((*solids)[static_cast<size_t>(i)], choices)) {
+      chosen.push_back(static_cast<int32_t>(i));
+    }
+  }
+  const int64_t made = static_cast<int64_t>(chosen.size()) * sep;
+
+  // Only stored entries can name a circle solid: the made ones are new solids.
+  for (TJwwEntNo& entry : jg.EntNo.StoredRecords()) {
     if (entry.yn != kKindSolidC || entry.no < 0 || entry.no >= circleCount) continue;
-    if (IsCircleSolidChosen(jg.EntSldC[static_cast<size_t>(entry.no)], choices)) {
+    if (IsCircleSolidChosen((*solids)[static_cast<size_t>(entry.no)], choices)) {
       entry.yn = kKindRemoved;
     }
+  }
+  if (made > 0) {
+    jg.EntSld3.Append(std::make_unique<FanMaker>(solids, std::move(chosen), sep));
+    jg.EntNo.Append(std::make_unique<ConsecutiveEntries>(kKindSolid3, base3, made));
   }
 
   progress.Finish(solidsDone);
   return made;
 }
 
-// Fills EntSld4 and EntNo with the bands of every ring solid, empties the
-// ring arrays and withdraws their entries. Returns the number of
-// quadrilaterals made.
+// Appends the bands of every ring solid to EntSld4 and their entries to
+// EntNo, empties the ring arrays and withdraws their entries. Returns the
+// number of quadrilaterals made.
 int64_t ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress,
                           int64_t& solidsDone) {
   const int64_t base4 = jg.EntSld4N();
-  const int64_t baseNo = jg.EntN();
-  const int64_t ringsO = jg.EntSldON();
-  const int64_t ringCount = ringsO + jg.EntSldGN();
-  // Every slot is filled below, in order: band g takes slots base4 + sep * g onwards.
-  RoomOnce(jg.EntSld4, static_cast<size_t>(base4 + ringCount * sep));
-  RoomOnce(jg.EntNo, static_cast<size_t>(baseNo + ringCount * sep));
+  const int64_t ringCount = int64_t{jg.EntSldON()} + jg.EntSldGN();
+  const int64_t made = ringCount * sep;
 
-  for (int64_t g = 0; g < ringCount; ++g) {
-    progress.Step(solidsDone++);
-    const bool sgKind = g >= ringsO;
-    const TJwwEntSldD& r =
-        sgKind ? jg.EntSldG[static_cast<size_t>(g - ringsO)] : jg.EntSldO[static_cast<size_t>(g)];
-    const double hi = RingInnerFlattening(r, sgKind);
-    const double step = r.da / sep;
-    double t = r.sa;
-    Point po = RimPoint(r.cx, r.cy, r.cr, r.he, r.ka, t);
-    Point pi = RimPoint(r.cx, r.cy, r.ri, hi, r.ka, t);
-    for (int32_t k = 0; k < sep; ++k) {
-      t += step;
-      const Point qo = RimPoint(r.cx, r.cy, r.cr, r.he, r.ka, t);
-      const Point qi = RimPoint(r.cx, r.cy, r.ri, hi, r.ka, t);
-      const int64_t offset = k + static_cast<int64_t>(sep) * g;
-      const int64_t slot = base4 + offset;
-      TJwwEntSld4 s;
-      s.att = r.att;
-      s.Color = r.Color;
-      s.x1 = po.x;
-      s.y1 = po.y;
-      s.x2 = pi.x;
-      s.y2 = pi.y;
-      s.x3 = qi.x;
-      s.y3 = qi.y;
-      s.x4 = qo.x;
-      s.y4 = qo.y;
-      jg.EntSld4.push_back(s);
-      jg.EntNo.push_back(TJwwEntNo{kKindSolid4, static_cast<int32_t>(slot)});
-      po = qo;
-      pi = qi;
-    }
-  }
-
-  // Once the arrays are gone no entry may refer to them any more.
-  decltype(jg.EntSldO)().swap(jg.EntSldO);
-  decltype(jg.EntSldG)().swap(jg.EntSldG);
-  for (int64_t j = 0; j < baseNo; ++j) {
-    TJwwEntNo& entry = jg.EntNo[static_cast<size_t>(j)];
+  // Once the arrays are gone no entry may refer to them any more (only stored
+  // entries can).
+  for (TJwwEntNo& entry : jg.EntNo.StoredRecords()) {
     if (entry.yn == kKindSolidO || entry.yn == kKindSolidG) entry.yn = kKindRemoved;
   }
+  auto bands = std::make_unique<BandMaker>(std::move(jg.EntSldO), std::move(jg.EntSldG), sep);
+  decltype(jg.EntSldO)().swap(jg.EntSldO);
+  decltype(jg.EntSldG)().swap(jg.EntSldG);
+  if (made > 0) {
+    jg.EntSld4.Append(std::move(bands));
+    jg.EntNo.Append(std::make_unique<ConsecutiveEntries>(kKindSolid4, base4, made));
+  }
+  solidsDone += ringCount;
   progress.Finish(solidsDone);
-  return ringCount * sep;
+  return made;
 }
 
 // Room for the answer, so that the output buffer is not copied from one
@@ -278,8 +375,6 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
         (circles ? jg.EntSldCN() : 0) + (rings ? int64_t{jg.EntSldON()} + jg.EntSldGN() : 0);
     ProgressReporter reporter(progress, total);
     int64_t solidsDone = 0;
-    // The order list grows for both kinds at once: not copied between them.
-    RoomOnce(jg.EntNo, static_cast<size_t>(int64_t{jg.EntN()} + circleSlots + ringSlots));
 
     Report(status, kStatusCircleSolids);
     if (circles) result.triangles = ConvertCircleSolids(jg, choices, sep, reporter, solidsDone);

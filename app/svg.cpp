@@ -8,8 +8,10 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "app/Conversion.h"
 #include "drawing/JwwGaibu.h"
@@ -116,6 +118,14 @@ class SvgWriter {
       return no >= 0 && static_cast<size_t>(no) < array.size() ? &array[static_cast<size_t>(no)]
                                                                : nullptr;
     };
+    // The circle solids, triangles and quadrilaterals may be made as they are
+    // read: copies.
+    const auto copy =
+        [](const auto& array,
+           int32_t no) -> std::optional<typename std::decay_t<decltype(array)>::value_type> {
+      if (no < 0 || static_cast<size_t>(no) >= array.size()) return std::nullopt;
+      return array[static_cast<size_t>(no)];
+    };
     switch (entry.yn) {
       case kKindLine:
         if (auto* e = at(jg_.EntLine, entry.no)) DrawLine(e->att.Col, e->x1, e->y1, e->x2, e->y2);
@@ -154,7 +164,7 @@ class SvgWriter {
         }
         break;
       case kKindSolid3:
-        if (auto* e = at(jg_.EntSld3, entry.no)) {
+        if (const auto e = copy(jg_.EntSld3, entry.no)) {
           BeginFillPath(SolidColor(*e));
           MoveTo(e->x1, e->y1);
           LineTo(e->x2, e->y2);
@@ -164,7 +174,7 @@ class SvgWriter {
         }
         break;
       case kKindSolid4:
-        if (auto* e = at(jg_.EntSld4, entry.no)) {
+        if (const auto e = copy(jg_.EntSld4, entry.no)) {
           BeginFillPath(SolidColor(*e));
           MoveTo(e->x1, e->y1);
           LineTo(e->x2, e->y2);
@@ -175,7 +185,7 @@ class SvgWriter {
         }
         break;
       case kKindSolidC:
-        if (auto* e = at(jg_.EntSldC, entry.no)) DrawCircleSolid(*e);
+        if (const auto e = copy(jg_.EntSldC, entry.no)) DrawCircleSolid(*e);
         break;
       case kKindSolidE:
         if (auto* e = at(jg_.EntSldE, entry.no)) DrawCircleSolid(*e);

@@ -6,7 +6,8 @@
 //
 // Split by concern: model.cpp (defaults, order list, colour tables),
 // reader.cpp (OpenTempFile, ReadTempLine), writer.cpp (buffer, SaveTempFile),
-// attribute_commands.cpp, primitive_commands.cpp, reemission.cpp, appenders.cpp.
+// attribute_commands.cpp, primitive_commands.cpp, reemission.cpp, appenders.cpp;
+// EntityArray.h holds the arrays whose records may be made as they are read.
 //
 // Nothing here throws on bad input: unreadable numbers read as 0, lines no
 // rule accepts are ignored. Not thread-safe; one thread owns an instance.
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/EntityArray.h"
 #include "drawing/Records.h"
 #include "platform/Platform.h"
 
@@ -292,7 +294,10 @@ class TJGdata {
   /// The entity arrays: vectors that take large blocks straight from the system.
   template <class T>
   using Records = std::vector<T, LargeBlockAllocator<T>>;
-  Records<TJwwEntNo> EntNo;  ///< the order list, in arrival order
+  /// The order list, in arrival order. It and the arrays of triangles and
+  /// quadrilaterals may end in records made on demand (the conversion's fans
+  /// and bands); read, they are vectors of their records like the others.
+  EntityArray<TJwwEntNo> EntNo;
   Records<TJwwEntLine> EntLine;
   TJwwEntLine EntSunLine;  ///< the last dimension line read
   Records<TJwwEntCircle> EntCirc;
@@ -303,9 +308,9 @@ class TJGdata {
   Records<TJwwEntDim> EntDim;
   Records<TJwwEntBlk> EntBlk;
   Records<TJwwEntSld2> EntSld2;
-  Records<TJwwEntSld3> EntSld3;
-  Records<TJwwEntSld4> EntSld4;
-  Records<TJwwEntSldC> EntSldC;
+  EntityArray<TJwwEntSld3> EntSld3;
+  EntityArray<TJwwEntSld4> EntSld4;
+  EntityArray<TJwwEntSldC> EntSldC;  ///< the fans are made from these, shared
   Records<TJwwEntSldC> EntSldE;
   Records<TJwwEntSldD> EntSldO;
   Records<TJwwEntSldD> EntSldG;

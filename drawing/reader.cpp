@@ -78,7 +78,8 @@ void Grow(Records& records, size_t need) {
 /// with the attributes in force. Full arrays grow through Grow.
 template <class Record>
 Record& Append(TJGdata& model, TJGdata::Records<Record>& records, int32_t kind) {
-  if (model.EntNo.size() == model.EntNo.capacity()) Grow(model.EntNo, model.EntNo.size() + 1);
+  auto& entries = model.EntNo.Settled();
+  if (entries.size() == entries.capacity()) Grow(entries, entries.size() + 1);
   if (records.size() == records.capacity()) Grow(records, records.size() + 1);
   model.SetEntNo(kind, static_cast<int32_t>(records.size()));
   Record& r = records.emplace_back();
@@ -210,8 +211,8 @@ void TJGdata::ReserveFor(const std::vector<std::u16string_view>& lines, uintmax_
     } catch (const std::exception&) {  // only a hint: the array grows as it must
     }
   };
-  reserve(EntNo, plain + circles + texts + points + blocks + pointSolids + solidsC + solidsE +
-                     solidsO + solidsG);
+  reserve(EntNo.Settled(), plain + circles + texts + points + blocks + pointSolids + solidsC +
+                               solidsE + solidsO + solidsG);
   reserve(EntLine, plain);
   reserve(EntCirc, circles);
   reserve(EntArc, circles);
@@ -220,9 +221,9 @@ void TJGdata::ReserveFor(const std::vector<std::u16string_view>& lines, uintmax_
   reserve(EntPnt, points);
   reserve(EntBlk, blocks);
   reserve(EntSld2, pointSolids);
-  reserve(EntSld3, pointSolids);
-  reserve(EntSld4, pointSolids);
-  reserve(EntSldC, solidsC);
+  reserve(EntSld3.Settled(), pointSolids);
+  reserve(EntSld4.Settled(), pointSolids);
+  reserve(EntSldC.Settled(), solidsC);
   reserve(EntSldE, solidsE);
   reserve(EntSldO, solidsO);
   reserve(EntSldG, solidsG);
@@ -783,7 +784,7 @@ void TJGdata::StorePointSolid() {
     s.y2 = b.y;
   };
   const auto three = [this](const Point& a, const Point& b, const Point& c) {
-    TJwwEntSld3& s = Append(*this, EntSld3, kKindSolid3);
+    TJwwEntSld3& s = Append(*this, EntSld3.Settled(), kKindSolid3);
     s.Color = w_SlCol;
     s.x1 = a.x;
     s.y1 = a.y;
@@ -817,7 +818,7 @@ void TJGdata::StorePointSolid() {
   } else if (Same(p2, p1)) {
     three(p1, p3, p4);
   } else {
-    TJwwEntSld4& s = Append(*this, EntSld4, kKindSolid4);
+    TJwwEntSld4& s = Append(*this, EntSld4.Settled(), kKindSolid4);
     s.Color = w_SlCol;
     s.x1 = p1.x;
     s.y1 = p1.y;
@@ -844,8 +845,8 @@ void TJGdata::StoreCircleSolid(char16_t kind) {
     s.da = FieldFloat(7);
   };
   if (kind == u'c' || kind == u'e') {
-    TJwwEntSldC& s =
-        kind == u'c' ? Append(*this, EntSldC, kKindSolidC) : Append(*this, EntSldE, kKindSolidE);
+    TJwwEntSldC& s = kind == u'c' ? Append(*this, EntSldC.Settled(), kKindSolidC)
+                                  : Append(*this, EntSldE, kKindSolidE);
     fill(s);
     s.fl = FieldInt(8);
   } else {

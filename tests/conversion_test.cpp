@@ -287,7 +287,8 @@ TEST(Conversion, ChosenKindsAreWithdrawnOthersKeepTheirEntries) {
     SCOPED_TRACE(c.name);
     auto jg = Model();
     for (int32_t fl : kFl) jg->A_SolidC(0, 0, 1, 1, 0, 0, kPi, fl == 7 ? 0 : fl);
-    jg->EntSldC[4].fl = 7;  // the appender refuses unknown shape codes; the reader keeps them
+    jg->EntSldC.Settled()[4].fl =
+        7;  // the appender refuses unknown shape codes; the reader keeps them
     jg->A_SolidO(0, 0, 2, 1, 0, 0, kPi, 1);
     jg->A_SolidG(0, 0, 2, 1, 0, 0, kPi, 1);
     jg->A_SolidD(9, 9, 1, 1, 0, 0, kPi, 100);
@@ -444,6 +445,72 @@ TEST(Conversion, NewSolidsCopyAttributesAndColourOfTheirSource) {
   }
 }
 
+TEST(Conversion, FansAndBandsAreTheSameInAnyReadingOrder) {
+  // The new solids are made as they are read; reading them backwards, out of
+  // order or twice must give the bits reading them forwards gives.
+  auto build = [] {
+    auto jg = Model({u"sc 0 0 10 1 0 0 6.283185307179586 100", u"sc 5 5 3 0.5 0.3 1 2 0",
+                     u"sc -4 2 7 0.8 0.1 0.2 1.5 5", u"sc 9 -3 2 1 0 0.4 1.1 -1",
+                     u"so 0 0 10 0.5 0 0 6.283185307179586 4", u"sg 1 1 8 0.7 0.2 0.1 3 2"});
+    EXPECT_TRUE(ConvertSolids(*jg, Choices(7)).ok);
+    return jg;
+  };
+  auto forward = build();
+  ASSERT_EQ(28, forward->EntSld3N());
+  ASSERT_EQ(14, forward->EntSld4N());
+  std::vector<TJwwEntSld3> triangles(forward->EntSld3.begin(), forward->EntSld3.end());
+  std::vector<TJwwEntSld4> quadrilaterals(forward->EntSld4.begin(), forward->EntSld4.end());
+  auto same3 = [](const TJwwEntSld3& a, const TJwwEntSld3& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.x3 == b.x3 &&
+           a.y3 == b.y3 && a.Color == b.Color && a.att.Col == b.att.Col;
+  };
+  auto same4 = [](const TJwwEntSld4& a, const TJwwEntSld4& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.x3 == b.x3 &&
+           a.y3 == b.y3 && a.x4 == b.x4 && a.y4 == b.y4 && a.Color == b.Color;
+  };
+  auto other = build();
+  for (const int i : {27, 0, 13, 12, 12, 20, 3, 26, 6, 7}) {
+    EXPECT_TRUE(same3(triangles[i], other->EntSld3[i])) << "triangle " << i;
+  }
+  for (const int i : {13, 0, 8, 7, 7, 1}) {
+    EXPECT_TRUE(same4(quadrilaterals[i], other->EntSld4[i])) << "quadrilateral " << i;
+  }
+  // Stored for a change, they are the same records again.
+  other->EntSld3.Settled();
+  other->EntSld4.Settled();
+  for (size_t i = 0; i < triangles.size(); ++i) EXPECT_TRUE(same3(triangles[i], other->EntSld3[i]));
+  for (size_t i = 0; i < quadrilaterals.size(); ++i) {
+    EXPECT_TRUE(same4(quadrilaterals[i], other->EntSld4[i]));
+  }
+  EXPECT_TRUE(forward->AnswerBytes() == other->AnswerBytes());
+}
+
+TEST(Conversion, WritingTheAnswerStoresNoNewSolid) {
+  // The new solids are what a big drawing's memory would go to: the answer is
+  // written from the solids they come from, and none of them is kept.
+  auto jg = Model(
+      {u"sc 0 0 10 1 0 0 6.283185307179586 100", u"sg 1 1 8 0.7 0.2 0.1 3 2", u"sl 0 0 1 0 1 1"});
+  TempDir temp;
+  ConversionResult result = ConvertSolidsInModel(*jg, Choices(24));
+  ASSERT_TRUE(result.ok);
+  std::string error;
+  ASSERT_TRUE(jg->SaveTempFileAsBuilt(
+      temp.path() / "JWC_TEMP.TXT", [&] { return BuildAnswer(*jg, result); }, &error))
+      << error;
+  EXPECT_EQ(24u, jg->EntSld3.MadeCount());
+  EXPECT_EQ(24u, jg->EntSld4.MadeCount());
+  EXPECT_EQ(48u, jg->EntNo.MadeCount());
+
+  // An entity appended afterwards follows them, as in an array of stored ones.
+  jg->A_Solid3(0, 0, 5, 0, 5, 5);
+  ASSERT_EQ(26, jg->EntSld3N());
+  EXPECT_EQ(0u, jg->EntSld3.MadeCount());
+  const TJwwEntNo last = jg->EntNo[jg->EntNo.size() - 1];
+  EXPECT_EQ(kKindSolid3, last.yn);
+  EXPECT_EQ(25, last.no);
+  EXPECT_EQ(5.0, jg->EntSld3[25].x2);
+}
+
 TEST(Conversion, AnswerOrderAndStatusTexts) {
   auto jg = Model({
       u"lc1",
@@ -508,7 +575,7 @@ TEST(Conversion, RefusesResultsBeyondThirtyTwoBitCounts) {
   // 2 150 000 circle solids in 999 divisions make more triangles than a
   // 32-bit count holds: nothing may be converted and nothing written.
   auto jg = Model({u" 0 0 1 1"});
-  jg->EntSldC.resize(2150000);
+  jg->EntSldC.Settled().resize(2150000);
   jg->SendMem(u"left over");
   const ConversionResult result = ConvertSolids(*jg, Choices(999));
   EXPECT_FALSE(result.ok);

@@ -131,7 +131,7 @@ std::string Entity(const TJGdata& m, const TJwwEntNo& e) {
     }
     case kKindSolidC:
     case kKindSolidE: {
-      const auto& r = (e.yn == kKindSolidC ? m.EntSldC : m.EntSldE)[e.no];
+      const TJwwEntSldC r = e.yn == kKindSolidC ? m.EntSldC[e.no] : m.EntSldE[e.no];
       return (e.yn == kKindSolidC ? "sc " : "se ") +
              Nums({r.cx, r.cy, r.cr, r.he, r.ka, r.sa, r.da}) + " fl" + std::to_string(r.fl);
     }

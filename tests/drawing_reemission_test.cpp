@@ -21,8 +21,8 @@ TJwwEntAttr Att(int32_t lgrp, int32_t lay, int32_t col, int32_t ltp, int32_t wid
 }
 
 /// Stores `r` as the next entity of `kind`, the way the reader does.
-template <typename Record>
-void Add(TJGdata& jg, TJGdata::Records<Record>& records, int32_t kind, Record r) {
+template <typename Array, typename Record>
+void Add(TJGdata& jg, Array& records, int32_t kind, Record r) {
   jg.EntNo.push_back(TJwwEntNo{kind, static_cast<int32_t>(records.size())});
   records.push_back(std::move(r));
 }
@@ -324,7 +324,7 @@ TEST(Reemission, EmptyOrRemovedListWritesOnlyTheClosingLines) {
          AddLine(jg, 0, 0, 1, 0);
          AddRemoved(jg);
          AddRemoved(jg);
-         jg.EntNo[0].yn = kKindRemoved;
+         jg.EntNo.Settled()[0].yn = kKindRemoved;
        },
        2, 11, u"lg2\r\nlyB\r\n"},
       {"indices past their arrays", false,

@@ -647,6 +647,7 @@ TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
     Limits limits;
     int exitCode;
     const char* message;  // part of the message on failure
+    int triangles = 3;    // in the answer, on success
   };
   const Case kCases[] = {
       // One line of 200 MB: the circle solid and 100 million more fields.
@@ -665,13 +666,15 @@ TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
        Limits{},
        0,
        ""},
-      // 999 million triangles of 80 bytes each: more memory than there is.
-      {"a million circle solids in 999 divisions",
-       [](std::ofstream& out) { out << CircleSolids(1000000); },
-       {"-q", "-n", "999", "FILE"},
-       Limits{0, rlim_t{4} << 30},
-       1,
-       "not enough memory"},
+      // Two million triangles, a 157 MB answer, in 64 MB of address space:
+      // the new solids are made as they are written, never all held.
+      {"2000 circle solids in 999 divisions in 64 MB",
+       [](std::ofstream& out) { out << CircleSolids(2000); },
+       {"-q", "-n", "999", "-o", "answer.txt", "FILE"},
+       Limits{0, rlim_t{64} << 20},
+       0,
+       "",
+       2000 * 999},
       // 600 000 circle solids (24 MB) in 48 MB of address space: not even
       // the reading fits, and the message says how large the file is.
       {"a drawing larger than the memory",
@@ -712,7 +715,7 @@ TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
     if (c.exitCode == 0) {
       TJGdata back;
       ASSERT_TRUE(back.OpenTempFile(dir / "answer.txt"));
-      EXPECT_EQ(3, back.EntSld3N());
+      EXPECT_EQ(c.triangles, back.EntSld3N());
     } else {
       EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
     }
