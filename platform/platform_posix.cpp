@@ -275,9 +275,11 @@ void AppendAnsiEncodedWith(Converter& converter, std::u16string_view text, std::
 
     size_t runEnd = i;
     while (runEnd < n && text[runEnd] >= 0x80) ++runEnd;
-    // Room for two bytes per unit of the run and one per unit after it.
+    // Room for two bytes per unit of the run and one per unit after it; the
+    // string's own growth keeps this from copying often, and only the bytes
+    // added are filled (out may already hold a megabyte).
     if (const size_t need = w + (runEnd - i) * 2 + (n - runEnd); need > out.size()) {
-      out.resize(std::max(need, out.size() + out.size() / 2));
+      out.resize(need);
     }
 
     iconv_t cd = converter.Get();
@@ -360,7 +362,27 @@ struct AtomicFileWriter::State {
   std::filesystem::path target;
   std::filesystem::path folder;
   std::string failure;  ///< the first failure of a write
+  off_t written = 0;    ///< bytes written so far
+  off_t handedOn = 0;   ///< bytes whose writing to the disk has been started
 };
+
+namespace {
+
+// Once this much more of a replacing file has been written, the disk is set
+// to work on it while the rest is made, so that the flush before the rename
+// waits for little more than the last piece.
+constexpr off_t kStartWritingEvery = off_t{8} << 20;
+
+void StartWritingOut(int fd, off_t from, off_t length) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // Only a hint: a failure here shows in the flush.
+  sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd, (void)from, (void)length;
+#endif
+}
+
+}  // namespace
 
 AtomicFileWriter::AtomicFileWriter() = default;
 
@@ -467,6 +489,11 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
     const std::string name = state_->replaces ? state_->tempName : state_->target.string();
     state_->failure = "cannot write " + name + ": " + ErrnoText(errno);
     return false;
+  }
+  state_->written += static_cast<off_t>(bytes.size());
+  if (state_->replaces && state_->written - state_->handedOn >= kStartWritingEvery) {
+    StartWritingOut(state_->fd, state_->handedOn, state_->written - state_->handedOn);
+    state_->handedOn = state_->written;
   }
   return true;
 }
