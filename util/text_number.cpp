@@ -519,20 +519,29 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The fifteen digits of 10^14 <= value < 10^15.
+void WritePair(char* out, std::uint32_t pair) { std::memcpy(out, kDigitPairs + 2 * pair, 2); }
+
+// The fifteen digits of 10^14 <= value < 10^15, in four independent groups.
 void WriteFifteenDigits(char* out, std::uint64_t value) {
-  auto high = static_cast<std::uint32_t>(value / 100000000);  // seven digits
-  auto low = static_cast<std::uint32_t>(value % 100000000);   // eight digits
-  for (int k = 13; k >= 7; k -= 2) {
-    std::memcpy(out + k, kDigitPairs + 2 * (low % 100), 2);
-    low /= 100;
-  }
-  for (int k = 5; k >= 1; k -= 2) {
-    std::memcpy(out + k, kDigitPairs + 2 * (high % 100), 2);
-    high /= 100;
-  }
-  out[0] = static_cast<char>('0' + high);
+  const auto high = static_cast<std::uint32_t>(value / 100000000);  // seven digits
+  const auto low = static_cast<std::uint32_t>(value % 100000000);   // eight digits
+  const std::uint32_t h1 = high / 10000, h2 = high % 10000;
+  const std::uint32_t l1 = low / 10000, l2 = low % 10000;
+  out[0] = static_cast<char>('0' + h1 / 100);
+  WritePair(out + 1, h1 % 100);
+  WritePair(out + 3, h2 / 100);
+  WritePair(out + 5, h2 % 100);
+  WritePair(out + 7, l1 / 100);
+  WritePair(out + 9, l1 % 100);
+  WritePair(out + 11, l2 / 100);
+  WritePair(out + 13, l2 % 100);
 }
+
+// 10^-9 .. 10^16 as doubles (exact from 10^0 up): the first guess of a value's
+// decimal exponent.
+constexpr double kPowersOfTenAround[] = {1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
+                                         1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                         1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
 
 // |x| (finite, normal) rounded to 15 significant digits, ties to even, exactly: the
 // digits as an integer 10^14 <= digits < 10^15 and the decimal exponent of the first.
@@ -545,8 +554,12 @@ bool RoundToFifteenDigits(double x, std::uint64_t& digits, int& exponent) {
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int shift = 1075 - biased;  // x = m / 2^shift
   if (shift <= 0) return false;     // |x| >= 2^52: beyond the range anyway
-  // floor(log10 |x|) is within one of floor((biased - 1023) log10 2), estimated here.
+  // floor(log10 |x|) is floor((biased - 1023) log10 2) or one more: the
+  // power of ten above decides, and the checks below correct a wrong guess.
   int decimal = ((biased - 1023) * 1233) >> 12;
+  if (decimal >= -9 && decimal <= 15 && std::fabs(x) >= kPowersOfTenAround[decimal + 10]) {
+    ++decimal;
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int scale = 14 - decimal;
     if (scale < 0 || scale > 22 || shift >= 128) return false;
@@ -574,6 +587,52 @@ bool RoundToFifteenDigits(double x, std::uint64_t& digits, int& exponent) {
   }
   return false;
 }
+
+// The eight ASCII digits of 0 <= n < 10^8, the first in the lowest byte: the
+// groups of four, two and one digits are split in the lanes of one register.
+std::uint64_t EightDigitsAscii(std::uint32_t n) {
+  std::uint64_t x = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // x / 100, x < 10^4
+  x = hundreds | ((x - hundreds * 100) << 16);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;  // x / 10, x < 100
+  x = tens | ((x - tens * 10) << 8);
+  return x | 0x3030303030303030ull;
+}
+
+// The fixed notation of the fifteen digits 10^14 <= q < 10^15 whose first has
+// the decimal exponent -5 <= exponent <= 14, trailing zeros left out: what the
+// general path below writes, put together in registers and stored whole (at
+// most 23 chars are stored). Needs a little-endian machine.
+int WriteFixed(char* buffer, bool negative, std::uint64_t q, int exponent) {
+  const std::uint64_t high = EightDigitsAscii(static_cast<std::uint32_t>(q / 100000000));
+  const std::uint64_t low = EightDigitsAscii(static_cast<std::uint32_t>(q % 100000000));
+  const std::uint64_t first = (high >> 8) | (low << 56);  // digits 0..7 ("0" dropped)
+  const std::uint64_t second = low >> 8;                  // digits 8..14, then a zero byte
+  // The last digit that is not "0"; the first never is.
+  const std::uint64_t rest = second ^ 0x0030303030303030ull;
+  const int last = rest != 0 ? 8 + (63 - std::countl_zero(rest)) / 8
+                             : (63 - std::countl_zero(first ^ 0x3030303030303030ull)) / 8;
+  const int count = last + 1;
+  const Uint128 digits = Uint128{first} | (Uint128{second} << 64);
+  char* out = buffer;
+  *out = '-';
+  out += negative ? 1 : 0;
+  if (exponent >= 0) {
+    Uint128 text = digits;
+    int length = exponent + 1;
+    if (count > length) {  // the point goes after the integer digits
+      const int cut = 8 * length;
+      const Uint128 below = digits & ((Uint128{1} << cut) - 1);
+      text = below | (Uint128{'.'} << cut) | ((digits ^ below) << 8);
+      length = count + 1;
+    }
+    std::memcpy(out, &text, sizeof text);
+    return static_cast<int>(out - buffer) + length;
+  }
+  std::memcpy(out, "0.000000", 8);  // "0." and the zeros after the point
+  std::memcpy(out + 1 - exponent, &digits, sizeof digits);
+  return static_cast<int>(out - buffer) + 1 - exponent + count;
+}
 #endif
 
 }  // namespace
@@ -589,6 +648,9 @@ int FormatFloat(char* buffer, double x) {
   int exponent = 0;
 #if defined(TAMSU_EXACT_ROUNDING)
   if (std::uint64_t rounded; RoundToFifteenDigits(x, rounded, exponent)) {
+    if (std::endian::native == std::endian::little && exponent >= -5 && exponent < 15) {
+      return WriteFixed(buffer, x < 0, rounded, exponent);
+    }
     WriteFifteenDigits(digits, rounded);
     digit_count = 15;
   }
