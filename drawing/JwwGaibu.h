@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -404,6 +405,10 @@ class TJGdata {
     std::string openError;                 ///< why it could not be opened again after a restart
     std::string piece;                     ///< a piece of the answer in the ANSI code page, reused
     bool started = false;                  ///< bytes have gone to the file since it was (re)opened
+    /// The piece being written by another thread while the next is built;
+    /// file, piece and started are that thread's until it is waited for.
+    std::string handedOn;
+    std::future<void> writing;
   };
   AnswerStream* answerStream_ = nullptr;  ///< set while SaveTempFileAsBuilt builds the answer
   /// Writes `text` (UTF-8 lines) to the stream's file, converted as the answer
@@ -411,6 +416,12 @@ class TJGdata {
   /// first when the file is new.
   void WriteOutAnswer(AnswerStream& stream, std::string_view text, size_t pieceBytes);
   void RestartAnswerFile();  ///< after StopJwwGaibu: the file begins anew, empty
+  /// Hands the buffer to another thread to be written out, once the piece
+  /// before it is written; the buffer is then empty.
+  void HandOnPiece(AnswerStream& stream);
+  /// Waits until the piece handed on is written (its failure, if any, is the
+  /// file's); rethrows what went wrong in the thread, such as bad_alloc.
+  static void WaitForWriting(AnswerStream& stream);
 
   // --- appenders (appenders.cpp) ---
   /// cc, character kind, size, text colour and font of a new text from the

@@ -98,7 +98,10 @@ void TJGdata::StopJwwGaibu() {
   std::string().swap(t_Mem);
   t_MemN = 0;
   // What already went to the answer file goes with the buffer.
-  if (answerStream_ != nullptr && answerStream_->started) RestartAnswerFile();
+  if (answerStream_ != nullptr) {
+    WaitForWriting(*answerStream_);
+    if (answerStream_->started) RestartAnswerFile();
+  }
 }
 
 void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) { EntNo.push_back(TJwwEntNo{a_yn, a_no}); }

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "drawing/JwwGaibu.h"
 #include "util/MyFunc.h"
@@ -68,10 +70,7 @@ void TJGdata::BeginLine() { lineStart_ = t_Mem.size(); }
 void TJGdata::EndLine() {
   t_Mem.append(kLineEnd, 2);
   ++t_MemN;
-  if (answerStream_ != nullptr && t_Mem.size() >= AnswerPieceBytes) {
-    WriteOutAnswer(*answerStream_, t_Mem, t_Mem.size());
-    t_Mem.clear();
-  }
+  if (answerStream_ != nullptr && t_Mem.size() >= AnswerPieceBytes) HandOnPiece(*answerStream_);
 }
 
 void TJGdata::AppendText(std::u16string_view s) {
@@ -194,6 +193,34 @@ void TJGdata::WriteOutAnswer(AnswerStream& stream, std::string_view text, size_t
   stream.started = true;
 }
 
+void TJGdata::HandOnPiece(AnswerStream& stream) {
+  // Two buffers take turns: one is written out while the other fills, so
+  // that the encoding and the system's copying of a piece run beside the
+  // making of the next on a second core.
+  WaitForWriting(stream);
+  stream.handedOn.swap(t_Mem);
+  t_Mem.clear();
+  if (t_Mem.capacity() < AnswerPieceBytes) {
+    try {
+      t_Mem.reserve(AnswerPieceBytes + AnswerPieceBytes / 8);
+    } catch (const std::bad_alloc&) {
+      // Only the room is missing: the buffer grows as the lines come.
+    }
+  }
+  try {
+    stream.writing = std::async(std::launch::async, [this, &stream] {
+      WriteOutAnswer(stream, stream.handedOn, stream.handedOn.size());
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: written here and now.
+    WriteOutAnswer(stream, stream.handedOn, stream.handedOn.size());
+  }
+}
+
+void TJGdata::WaitForWriting(AnswerStream& stream) {
+  if (stream.writing.valid()) stream.writing.get();
+}
+
 void TJGdata::RestartAnswerFile() {
   AnswerStream& stream = *answerStream_;
   stream.started = false;
@@ -262,11 +289,23 @@ bool TJGdata::SaveTempFileAsBuilt(const std::filesystem::path& fn,
   }
   struct Detach {
     TJGdata& jg;
-    ~Detach() { jg.answerStream_ = nullptr; }
-  } detach{*this};
+    AnswerStream& stream;
+    ~Detach() {
+      jg.answerStream_ = nullptr;
+      if (stream.writing.valid()) stream.writing.wait();  // its failure no longer matters
+    }
+  } detach{*this, stream};
   // Given up: the writer removes its temporary and `fn` keeps its bytes.
   if (!build()) return false;
   answerStream_ = nullptr;
+  try {
+    WaitForWriting(stream);
+  } catch (const std::bad_alloc&) {
+    if (error != nullptr) *error = "not enough memory to write the answer";
+    stream.file.reset();  // the temporary goes
+    SayUnchanged(fn, before, error);
+    return false;
+  }
 
   bool written = false;
   if (!stream.file) {

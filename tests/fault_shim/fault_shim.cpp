@@ -14,7 +14,8 @@
 //   zero: read or write returns 0 and does nothing;
 //   append: the line "x" is first appended to the file named by
 //     TAMSU_FAULT_FILE, as another program would, and then the call runs;
-//   sigterm: SIGTERM is raised first, and then the call runs.
+//   sigterm: SIGTERM is sent to the process first, as another program would
+//     send it (whichever thread makes the call), and then the call runs.
 // Only the one call is touched; all others go through unchanged.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -137,7 +138,7 @@ bool Apply() {
       AppendToWatchedFile();
       return false;
     case kSignal:
-      raise(SIGTERM);
+      kill(getpid(), SIGTERM);
       return false;
     default:
       return true;
