@@ -79,9 +79,12 @@ class ConsecutiveEntries final : public RecordMaker<TJwwEntNo> {
 class FanMaker final : public RecordMaker<TJwwEntSld3> {
  public:
   using Solids = EntityArray<TJwwEntSldC>::Stored;
+  /// `chosen` names the solids that make fans, in order; empty when all do.
   FanMaker(std::shared_ptr<const Solids> solids, std::vector<int32_t> chosen, int32_t sep)
       : solids_(std::move(solids)), chosen_(std::move(chosen)), sep_(sep) {}
-  size_t Count() const override { return chosen_.size() * static_cast<size_t>(sep_); }
+  size_t Count() const override {
+    return (chosen_.empty() ? solids_->size() : chosen_.size()) * static_cast<size_t>(sep_);
+  }
 
   TJwwEntSld3 Make(size_t i) const override {
     const size_t fan = i / static_cast<size_t>(sep_);
@@ -111,7 +114,7 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
 
  private:
   const TJwwEntSldC& Solid(size_t fan) const {
-    return (*solids_)[static_cast<size_t>(chosen_[fan])];
+    return (*solids_)[chosen_.empty() ? fan : static_cast<size_t>(chosen_[fan])];
   }
   void Begin(size_t fan) const {
     const TJwwEntSldC& c = Solid(fan);
@@ -139,7 +142,7 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
     Point apex;
   };
   std::shared_ptr<const Solids> solids_;  // the circle solids as they were converted
-  std::vector<int32_t> chosen_;           // which of them make the fans, in order
+  std::vector<int32_t> chosen_;           // which of them make the fans; empty: all
   int32_t sep_;
   mutable Cursor at_;
 };
@@ -228,14 +231,22 @@ int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32
   // The fans are made from the solids themselves, which EntSldC goes on
   // showing unchanged.
   const auto solids = jg.EntSldC.Share();
-  std::vector<int32_t> chosen;
+  int64_t chosenCount = 0;
   for (int64_t i = 0; i < circleCount; ++i) {
     progress.Step(solidsDone++);
-    if (IsCircleSolidChosen((*solids)[static_cast<size_t>(i)], choices)) {
-      chosen.push_back(static_cast<int32_t>(i));
+    chosenCount += IsCircleSolidChosen((*solids)[static_cast<size_t>(i)], choices) ? 1 : 0;
+  }
+  // Which solids make fans needs saying only when not all of them do.
+  std::vector<int32_t> chosen;
+  if (chosenCount < circleCount) {
+    chosen.reserve(static_cast<size_t>(chosenCount));
+    for (int64_t i = 0; i < circleCount; ++i) {
+      if (IsCircleSolidChosen((*solids)[static_cast<size_t>(i)], choices)) {
+        chosen.push_back(static_cast<int32_t>(i));
+      }
     }
   }
-  const int64_t made = static_cast<int64_t>(chosen.size()) * sep;
+  const int64_t made = chosenCount * sep;
 
   // Only stored entries can name a circle solid: the made ones are new solids.
   for (TJwwEntNo& entry : jg.EntNo.StoredRecords()) {
