@@ -300,7 +300,7 @@ bool TJGdata::SaveTempFileAsBuilt(const std::filesystem::path& fn,
   answerStream_ = nullptr;
   try {
     WaitForWriting(stream);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // bad_alloc, length_error: no room for a piece
     if (error != nullptr) *error = "not enough memory to write the answer";
     stream.file.reset();  // the temporary goes
     SayUnchanged(fn, before, error);
