@@ -416,6 +416,7 @@ class TJGdata {
   /// first when the file is new.
   void WriteOutAnswer(AnswerStream& stream, std::string_view text, size_t pieceBytes);
   void RestartAnswerFile();  ///< after StopJwwGaibu: the file begins anew, empty
+  void MakeRoomForPiece();   ///< capacity for a piece of the answer and its last line
   /// Hands the buffer to another thread to be written out, once the piece
   /// before it is written; the buffer is then empty.
   void HandOnPiece(AnswerStream& stream);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <new>
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "drawing/JwwGaibu.h"
+#include "platform/ascii_runs.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -24,20 +24,6 @@ constexpr size_t kAnsiPiece = size_t{1} << 20;
 
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-// True when every byte of `text` is ASCII: the high bits of eight bytes at a
-// time, or'ed together, so that a megabyte costs well under a millisecond.
-bool AllAscii(std::string_view text) {
-  uint64_t high = 0;
-  size_t k = 0;
-  for (; k + 8 <= text.size(); k += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + k, 8);
-    high |= word;
-  }
-  for (; k < text.size(); ++k) high |= static_cast<unsigned char>(text[k]);
-  return (high & 0x8080808080808080u) == 0;
-}
-
 // Calls `write` with the ANSI code page bytes of the UTF-8 `text`, piece by
 // piece; stops and returns false as soon as `write` does.
 template <typename Write>
@@ -50,7 +36,7 @@ bool ForEachAnsiPiece(std::string_view text, std::string& piece, size_t pieceByt
     const std::string_view slice = text.substr(start, end - start);
     // Most pieces of an answer hold no text, and ASCII reads the same in the
     // code page: written as they stand, without a copy.
-    if (AllAscii(slice)) {
+    if (ascii_runs::AsciiPrefix(slice.data(), slice.size()) == slice.size()) {
       if (!write(slice)) return false;
     } else {
       piece.clear();
@@ -193,6 +179,16 @@ void TJGdata::WriteOutAnswer(AnswerStream& stream, std::string_view text, size_t
   stream.started = true;
 }
 
+void TJGdata::MakeRoomForPiece() {
+  // Room for a piece and the line that ends it, so that the buffer is
+  // allocated once.
+  try {
+    t_Mem.reserve(t_Mem.size() + AnswerPieceBytes + AnswerPieceBytes / 8);
+  } catch (const std::bad_alloc&) {
+    // Only the room is missing: the buffer grows as the lines come.
+  }
+}
+
 void TJGdata::HandOnPiece(AnswerStream& stream) {
   // Two buffers take turns: one is written out while the other fills, so
   // that the encoding and the system's copying of a piece run beside the
@@ -200,13 +196,7 @@ void TJGdata::HandOnPiece(AnswerStream& stream) {
   WaitForWriting(stream);
   stream.handedOn.swap(t_Mem);
   t_Mem.clear();
-  if (t_Mem.capacity() < AnswerPieceBytes) {
-    try {
-      t_Mem.reserve(AnswerPieceBytes + AnswerPieceBytes / 8);
-    } catch (const std::bad_alloc&) {
-      // Only the room is missing: the buffer grows as the lines come.
-    }
-  }
+  MakeRoomForPiece();
   try {
     stream.writing = std::async(std::launch::async, [this, &stream] {
       WriteOutAnswer(stream, stream.handedOn, stream.handedOn.size());
@@ -278,13 +268,7 @@ bool TJGdata::SaveTempFileAsBuilt(const std::filesystem::path& fn,
   // a device or a FIFO gets the answer once it is complete.
   const bool streams = stream.file->Replaces();
   if (streams) {
-    // Room for a piece and the line that ends it, so that the buffer is
-    // allocated once.
-    try {
-      t_Mem.reserve(t_Mem.size() + AnswerPieceBytes + AnswerPieceBytes / 8);
-    } catch (const std::bad_alloc&) {
-      // Only the room is missing: the buffer grows as the lines come.
-    }
+    MakeRoomForPiece();
     answerStream_ = &stream;
   }
   struct Detach {

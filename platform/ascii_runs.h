@@ -1,5 +1,5 @@
-// Scanning helpers of the text decoders: the ASCII that exchange files are mostly
-// made of, sixteen bytes or eight code units at a time where the processor allows.
+// Scanning helpers of the text codecs and the answer writer: the ASCII that exchange files are
+// mostly made of, sixteen bytes or eight code units at a time where the processor allows.
 #pragma once
 
 #include <bit>
@@ -12,6 +12,19 @@
 #endif
 
 namespace ascii_runs {
+
+/// How many ASCII bytes `bytes` starts with (at most `n`): the index of the
+/// first byte of 0x80 or more, or `n`. Eight bytes at a time.
+inline size_t AsciiPrefix(const char* bytes, size_t n) {
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
 
 /// Widens the ASCII bytes at the start of `bytes` (at most `n`) into `out`, one
 /// code unit each, and returns how many there were: the index of the first byte

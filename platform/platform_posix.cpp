@@ -333,14 +333,7 @@ void AppendAnsiEncodedFromUtf8(std::string_view text, std::string& out) {
   size_t i = 0;
   while (i < n) {
     // ASCII is the same byte in both; it is found eight bytes at a time.
-    size_t asciiEnd = i;
-    while (n - asciiEnd >= 8) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + asciiEnd, 8);
-      if ((word & 0x8080808080808080ull) != 0) break;
-      asciiEnd += 8;
-    }
-    while (asciiEnd < n && IsAscii(text[asciiEnd])) ++asciiEnd;
+    const size_t asciiEnd = i + ascii_runs::AsciiPrefix(text.data() + i, n - i);
     out.append(text.data() + i, asciiEnd - i);
     if (asciiEnd == n) break;
     // A run of non-ASCII characters: every byte of a multi-byte sequence is

@@ -232,8 +232,7 @@ void AppendAnsiEncodedFromUtf8(std::string_view text, std::string& out) {
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
-    size_t asciiEnd = i;
-    while (asciiEnd < n && static_cast<unsigned char>(text[asciiEnd]) < 0x80) ++asciiEnd;
+    const size_t asciiEnd = i + ascii_runs::AsciiPrefix(text.data() + i, n - i);
     out.append(text.data() + i, asciiEnd - i);
     if (asciiEnd == n) break;
     // Every byte of a multi-byte sequence is non-ASCII: the run holds whole characters.

@@ -25,6 +25,21 @@ check() {  # check NAME COMMAND...: one named check
   fi
 }
 
+# skip REASON: the script cannot run here; 77 is ctest's skip status.
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+# finish [SKIP-REASON]: prints the counts and ends the script: 1 when a check
+# failed, else skipped when a reason says the rest could not run, else 0.
+finish() {
+  echo "$passed passed, $failed failed"
+  ((failed == 0)) || exit 1
+  if (($#)); then skip "$*"; fi
+  exit 0
+}
+
 gui_cleanup() {
   if [[ -n $gui_program_pid ]] && kill -0 "$gui_program_pid" 2>/dev/null; then
     kill "$gui_program_pid" 2>/dev/null || true

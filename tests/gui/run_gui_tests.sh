@@ -49,7 +49,6 @@ while (($#)); do
   esac
 done
 
-skip() { echo "SKIP: $*"; exit 77; }
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
@@ -294,5 +293,4 @@ if [[ -n $windows$windows32 ]]; then
   fi
 fi
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish

@@ -38,19 +38,12 @@ done
 [[ -x $convert && -f $sample && -n $work ]] ||
   { echo "check_release.sh: --convert, --sample and --work are required" >&2; exit 2; }
 
-skip() { echo "SKIP: $*"; exit 77; }
 for tool in x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ x86_64-w64-mingw32-objdump \
   i686-w64-mingw32-objdump zip unzip iconv; do
   command -v "$tool" >/dev/null || command -v "$tool-posix" >/dev/null ||
     skip "$tool is not installed"
 done
 
-finish() {  # finish [SKIP-REASON]
-  echo "$passed passed, $failed failed"
-  ((failed == 0)) || exit 1
-  if (($#)); then skip "$*"; fi
-  exit 0
-}
 
 version=$(sed -n 's/^project(Tamsu VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 echo "building the release $version (the first build takes a few minutes)"

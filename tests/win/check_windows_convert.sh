@@ -47,15 +47,9 @@ done
 convert=$(realpath "$convert") generator=$(realpath "$generator") sample=$(realpath "$sample")
 win64=$(realpath "$win64") win32=$(realpath "$win32")
 
-skip() { echo "SKIP: $*"; exit 77; }
 for tool in wine wineserver localedef iconv; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-finish() {
-  echo "$passed passed, $failed failed"
-  ((failed == 0))
-  exit
-}
 
 # The programs make no windows: Wine needs no display.
 unset DISPLAY
@@ -82,27 +76,29 @@ same_bytes() {  # same_bytes EXPECTED GOT
 }
 has_byte_80() { LC_ALL=C grep -q $'\x80' "$1"; }
 
+# like_linux NAME: $work/NAME.txt converted by the Linux program into
+# NAME.linux and by both Windows programs, whose answers must be its bytes.
+like_linux() {
+  local name=$1 bits
+  "$convert" -q -o "$work/$name.linux" "$work/$name.txt"
+  for bits in 64 32; do
+    windows $bits -q -o "$name.$bits" "$name.txt"
+    check "$bits-bit: the Linux answer, byte for byte" \
+      same_bytes "$work/$name.linux" "$work/$name.$bits"
+  done
+}
+
 echo "a drawing whose texts need code page 932"
 cp "$sample" "$work/japanese.txt"
-"$convert" -q -o "$work/japanese.linux" "$work/japanese.txt"
+like_linux japanese
 check "the Linux answer keeps the single byte 0x80" has_byte_80 "$work/japanese.linux"
-for bits in 64 32; do
-  windows $bits -q -o "japanese.$bits" japanese.txt
-  check "$bits-bit: the Linux answer, byte for byte" \
-    same_bytes "$work/japanese.linux" "$work/japanese.$bits"
-done
 
 echo "bytes that make no character"
 # A lead byte before a byte that cannot trail it (7F, a blank, CR) fails alone
 # and the other byte stays; an unmapped pair is one character.
 printf 'hq\r\nch 0 0 1 0 "a\x81\x7fb\xfc\x7fc\x9f d\x85\x40e\xeb\x40\xef\r\n' \
   >"$work/undecodable.txt"
-"$convert" -q -o "$work/undecodable.linux" "$work/undecodable.txt"
-for bits in 64 32; do
-  windows $bits -q -o "undecodable.$bits" undecodable.txt
-  check "$bits-bit: the Linux answer, byte for byte" \
-    same_bytes "$work/undecodable.linux" "$work/undecodable.$bits"
-done
+like_linux undecodable
 
 echo "file names on the command line"
 # A full-width space (U+3000) and Japanese characters; and Korean ones, which

@@ -40,16 +40,10 @@ done
   exit 2
 }
 
-skip() { echo "SKIP: $*"; exit 77; }
 for tool in wine wineserver Xvfb xdotool localedef; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
-finish() {
-  echo "$passed passed, $failed failed"
-  ((failed == 0))
-  exit
-}
 
 gui_start_x || exit 1
 # The ANSI code page is 932 only in a Japanese locale, built here so that the
