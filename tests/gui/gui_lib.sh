@@ -71,7 +71,10 @@ gui_start_x() {
   gui_make_tmp
   local fifo=$gui_tmp/display
   : >"$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$gui_tmp/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets whenever its last client leaves,
+  # and a program started in that moment cannot open the display (13 of 300
+  # connections in a row failed so here); the tests start one after another.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >"$gui_tmp/xvfb.log" 2>&1 &
   gui_xvfb_pid=$!
   local i
   for ((i = 0; i < 100; i++)); do
