@@ -16,6 +16,7 @@
 #include "bench/bench_support.h"
 #include "drawing/JwwGaibu.h"
 #include "util/MyFunc.h"
+#include "util/trigonometry.h"
 
 namespace {
 
@@ -282,6 +283,64 @@ void BM_S_Solid3(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(chars) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_S_Solid3);
+
+// ----- Sine and cosine ----------------------------------------------------------------
+
+// PortableSinCos over 4096 angles: Arg(0) the fans' parameters (a start in
+// [0, 2π) plus up to 999 steps of a span below 2π), Arg(1) angles up to 1e6,
+// Arg(2) angles of every magnitude up to 1e300 (the reduction with the digits of 2/π).
+void BM_PortableSinCos(benchmark::State& state) {
+  std::vector<double> angles;
+  uint64_t x = 88172645463325252u;  // xorshift64, the same angles on every run
+  auto unit = [&x] {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return static_cast<double>(x >> 11) * 0x1p-53;
+  };
+  for (int k = 0; k < 4096; ++k) {
+    const double u = unit();
+    switch (state.range(0)) {
+      case 0:
+        angles.push_back(2 * std::numbers::pi * u +
+                         (2 * std::numbers::pi * unit()) * (k % 1000) / 999);
+        break;
+      case 1:
+        angles.push_back(1e6 * u);
+        break;
+      default:
+        angles.push_back(std::ldexp(1 + u, static_cast<int>(unit() * 997)));
+        break;
+    }
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    double sine = 0, cosine = 0;
+    PortableSinCos(angles[i], sine, cosine);
+    benchmark::DoNotOptimize(sine);
+    benchmark::DoNotOptimize(cosine);
+    if (++i == angles.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PortableSinCos)->Arg(0)->Arg(1)->Arg(2);
+
+// PortableSin and PortableCos on their own, on the fans' parameters as above.
+void BM_PortableSinThenCos(benchmark::State& state) {
+  std::vector<double> angles;
+  for (int k = 0; k < 4096; ++k)
+    angles.push_back(2 * std::numbers::pi *
+                         (k * 0.618033988749895 - static_cast<int>(k * 0.618033988749895)) +
+                     k % 7);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PortableSin(angles[i]));
+    benchmark::DoNotOptimize(PortableCos(angles[i]));
+    if (++i == angles.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PortableSinThenCos);
 
 // ----- Decoding the input, encoding the answer ------------------------------------
 
