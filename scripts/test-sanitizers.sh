@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${TAMSU_ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="${TAMSU_JOBS:-$(nproc)}"
 
-"$root/scripts/install-deps.sh" cmake make g++ libgtest-dev libgmock-dev locales
+"$root/scripts/install-deps.sh" cmake make g++ libgtest-dev libgmock-dev libmpfr-dev locales
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTAMSU_SANITIZE=ON \
   -DTAMSU_BUILD_TESTS=ON -DTAMSU_BUILD_GUI=OFF -DTAMSU_BUILD_BENCH=OFF -DTAMSU_FUZZ=OFF \

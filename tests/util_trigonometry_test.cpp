@@ -1,12 +1,11 @@
-// Tests of Tamsu's own sine and cosine: within 1 ulp of the C library's on
-// millions of angles, and of the exact value where long double is wider.
+// Tests of Tamsu's own sine and cosine: the correctly rounded value, as MPFR
+// computes it, on millions of angles of every kind, and bit for bit the same
+// from PortableSinCos as from PortableSin and PortableCos.
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
-#include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -17,78 +16,80 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr long double kHalfPiLong = 1.57079632679489661923132169163975144L;
 
-// Doubles in order as integers: adjacent doubles differ by 1 (-0 and +0 are both 0).
-int64_t Ordinal(double x) {
-  int64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits < 0 ? -(bits & INT64_MAX) : bits;
-}
+// sin and cos of a finite double rounded to the nearest double by MPFR
+// (53 bits, round to nearest; the only subnormal results are the sines of
+// subnormal angles, where 53 bits and the subnormal format agree).
+class Reference {
+ public:
+  Reference() {
+    mpfr_init2(angle_, 53);
+    mpfr_init2(sine_, 53);
+    mpfr_init2(cosine_, 53);
+  }
+  ~Reference() {
+    mpfr_clear(angle_);
+    mpfr_clear(sine_);
+    mpfr_clear(cosine_);
+  }
+  Reference(const Reference&) = delete;
+  Reference& operator=(const Reference&) = delete;
 
-int64_t UlpsApart(double a, double b) {
-  const int64_t d = Ordinal(a) - Ordinal(b);
-  return d < 0 ? -d : d;
-}
+  void SinCos(double angle, double& sine, double& cosine) {
+    mpfr_set_d(angle_, angle, MPFR_RNDN);
+    mpfr_sin_cos(sine_, cosine_, angle_, MPFR_RNDN);
+    sine = mpfr_get_d(sine_, MPFR_RNDN);
+    cosine = mpfr_get_d(cosine_, MPFR_RNDN);
+  }
 
-// |got - exact| in ulps of the double nearest to `exact`.
-long double UlpError(double got, long double exact) {
-  const double nearest = static_cast<double>(exact);
-  double ulp = std::nextafter(std::fabs(nearest), INFINITY) - std::fabs(nearest);
-  if (std::fabs(nearest) < DBL_MIN) ulp = std::numeric_limits<double>::denorm_min();
-  return std::fabs((static_cast<long double>(got) - exact) / ulp);
-}
+ private:
+  mpfr_t angle_, sine_, cosine_;
+};
 
-// Compares PortableSin, PortableCos and PortableSinCos at `angle` with the C
-// library and, where long double is wider than double, with the exact value.
+bool SameBits(double a, double b) { return a == b && std::signbit(a) == std::signbit(b); }
+
+// Checks PortableSin, PortableCos and PortableSinCos at each angle against
+// the reference; reports the angles checked and the first few that differ.
 class Comparison {
  public:
   explicit Comparison(std::string name) : name_(std::move(name)) {}
 
   void Check(double angle) {
+    double expectedSine = 0, expectedCosine = 0;
+    reference_.SinCos(angle, expectedSine, expectedCosine);
     double sine = 0, cosine = 0;
     PortableSinCos(angle, sine, cosine);
     ++angles_;
-    if (Ordinal(sine) != Ordinal(PortableSin(angle)) ||
-        Ordinal(cosine) != Ordinal(PortableCos(angle))) {
+    const bool sineRight = SameBits(expectedSine, sine);
+    const bool cosineRight = SameBits(expectedCosine, cosine);
+    wrongSines_ += !sineRight;
+    wrongCosines_ += !cosineRight;
+    if ((!sineRight || !cosineRight) && ++reported_ <= 5) {
+      ADD_FAILURE() << name_ << std::hexfloat << ": at " << angle << " sin " << sine << " (nearest "
+                    << expectedSine << "), cos " << cosine << " (nearest " << expectedCosine << ")";
+    }
+    if (!SameBits(sine, PortableSin(angle)) || !SameBits(cosine, PortableCos(angle))) {
       ADD_FAILURE() << name_ << ": PortableSinCos differs from PortableSin or PortableCos at "
                     << std::hexfloat << angle;
-    }
-    const double librarySine = std::sin(angle), libraryCosine = std::cos(angle);
-    differingSines_ += sine != librarySine;
-    differingCosines_ += cosine != libraryCosine;
-    if (UlpsApart(sine, librarySine) > 1 || UlpsApart(cosine, libraryCosine) > 1) {
-      if (++failures_ <= 5) {
-        ADD_FAILURE() << name_ << std::hexfloat << ": at " << angle << " sin " << sine << " (C "
-                      << librarySine << "), cos " << cosine << " (C " << libraryCosine << ")";
-      }
-    }
-    if (LDBL_MANT_DIG > DBL_MANT_DIG) {
-      const long double wide = angle;
-      worst_ = std::max({worst_, UlpError(sine, std::sin(wide)), UlpError(cosine, std::cos(wide))});
     }
   }
 
   ~Comparison() {
-    EXPECT_EQ(0, failures_) << name_ << ": angles more than 1 ulp from the C library";
-    if (LDBL_MANT_DIG > DBL_MANT_DIG) {
-      EXPECT_LT(worst_, 1.0L) << name_ << ": worst error against long double";
-    }
-    std::cout << "[          ] " << name_ << ": " << angles_ << " angles, sin differs from the C "
-              << "library's in " << differingSines_ << ", cos in " << differingCosines_
-              << " (by 1 ulp); worst error " << static_cast<double>(worst_) << " ulp\n";
+    EXPECT_EQ(0, wrongSines_ + wrongCosines_) << name_ << ": results not correctly rounded";
+    std::cout << "[          ] " << name_ << ": " << angles_ << " angles, " << wrongSines_
+              << " sines and " << wrongCosines_ << " cosines not the nearest double\n";
   }
 
  private:
   std::string name_;
+  Reference reference_;
   int64_t angles_ = 0;
-  int64_t differingSines_ = 0;
-  int64_t differingCosines_ = 0;
-  int64_t failures_ = 0;
-  long double worst_ = 0;
+  int64_t wrongSines_ = 0;
+  int64_t wrongCosines_ = 0;
+  int64_t reported_ = 0;
 };
 
-TEST(PortableTrigonometry, WithinOneUlpOnUniformAngles) {
+TEST(PortableTrigonometry, NearestOnUniformAngles) {
   struct Range {
     const char* name;
     double low, high;
@@ -99,7 +100,8 @@ TEST(PortableTrigonometry, WithinOneUlpOnUniformAngles) {
       {"[-pi/4, pi/4]", -kPi / 4, kPi / 4, 1000000},
       {"[-4pi, 4pi]", -4 * kPi, 4 * kPi, 1500000},
       {"[-1e3, 1e3]", -1e3, 1e3, 500000},
-      {"[1e3, 2^20]", 1e3, 0x1p20, 500000},
+      {"[1e3, 2^20]", 1e3, 0x1p20, 300000},
+      {"[2^20, 2^60]", 0x1p20, 0x1p60, 100000},
   };
   std::mt19937_64 random(20261217);
   for (const Range& range : kRanges) {
@@ -109,56 +111,66 @@ TEST(PortableTrigonometry, WithinOneUlpOnUniformAngles) {
   }
 }
 
-TEST(PortableTrigonometry, WithinOneUlpOnAnglesOfEveryMagnitude) {
+TEST(PortableTrigonometry, NearestOnAnglesOfEveryMagnitude) {
   // Exponents from the subnormals to the largest double, both signs: the
-  // large ones take the reduction with the digits of 2/π.
+  // large ones take the reduction with the digits of 2/π, the tiny ones
+  // return the angle (sine) and 1 (cosine).
   std::mt19937_64 random(7);
   Comparison comparison("every magnitude");
   std::uniform_int_distribution<int> exponent(-1074, 1023);
   std::uniform_real_distribution<double> mantissa(1.0, 2.0);
-  for (int i = 0; i < 1000000; ++i) {
+  for (int i = 0; i < 200000; ++i) {
     const double angle = std::ldexp(mantissa(random), exponent(random));
     comparison.Check(i % 2 ? angle : -angle);
   }
+  // Around the limit below which the angle itself is the sine.
+  Comparison nearTiny("around 2^-27");
+  std::uniform_real_distribution<double> small(0x1p-29, 0x1p-25);
+  for (int i = 0; i < 100000; ++i) nearTiny.Check(i % 2 ? small(random) : -small(random));
 }
 
-TEST(PortableTrigonometry, WithinOneUlpNearMultiplesOfHalfPi) {
+TEST(PortableTrigonometry, NearestNearMultiplesOfHalfPi) {
   // Where the reduced angle is tiny and the reduction must keep every bit:
-  // the doubles around k * π/2.
+  // the doubles nearest to k π/2 (MPFR), and their neighbours, for small k,
+  // for k below 2^62 (angles up to 2^63) and for k * 2^j up to the largest doubles.
+  mpfr_t halfPi, multiple;
+  mpfr_init2(halfPi, 1400);
+  mpfr_init2(multiple, 1400);
+  mpfr_const_pi(halfPi, MPFR_RNDN);
+  mpfr_mul_2si(halfPi, halfPi, -1, MPFR_RNDN);
+  auto nearestMultiple = [&](uint64_t k, long power) {
+    mpfr_mul_ui(multiple, halfPi, static_cast<unsigned long>(k), MPFR_RNDN);
+    mpfr_mul_2si(multiple, multiple, power, MPFR_RNDN);
+    return mpfr_get_d(multiple, MPFR_RNDN);
+  };
   Comparison comparison("near k pi/2");
-  for (int64_t k = 1; k <= 400000; ++k) {
-    const double near = static_cast<double>(k * kHalfPiLong);
+  auto checkAround = [&comparison](double near) {
     comparison.Check(near);
     comparison.Check(std::nextafter(near, 0.0));
     comparison.Check(std::nextafter(near, INFINITY));
-  }
-  for (int64_t k = 1; k <= 100000; ++k) {
-    comparison.Check(static_cast<double>(static_cast<long double>(k) * 1048576 * kHalfPiLong));
-  }
-}
-
-TEST(PortableTrigonometry, ExactAtTheDoubleClosestToAMultipleOfHalfPi) {
+    comparison.Check(-near);
+  };
+  for (uint64_t k = 1; k <= 150000; ++k) checkAround(nearestMultiple(k, 0));
+  std::mt19937_64 random(5);
+  std::uniform_int_distribution<uint64_t> large(1, uint64_t{1} << 62);
+  std::uniform_int_distribution<long> power(0, 960);
+  for (int i = 0; i < 30000; ++i) checkAround(nearestMultiple(large(random), 0));
+  for (int i = 0; i < 10000; ++i) checkAround(nearestMultiple(large(random), power(random)));
+  mpfr_clear(halfPi);
+  mpfr_clear(multiple);
   // 6381956970095103 * 2^797 lies within 2^-61 of a multiple of π/2, closer
-  // than any other double. glibc's cos misses there by 8 ulps; long double,
-  // reduced with 64 bits more, is the judge.
-  if (LDBL_MANT_DIG <= DBL_MANT_DIG) GTEST_SKIP() << "long double is no wider than double";
-  for (double angle : {std::ldexp(6381956970095103.0, 797), -std::ldexp(6381956970095103.0, 797)}) {
-    double sine = 0, cosine = 0;
-    PortableSinCos(angle, sine, cosine);
-    const long double wide = angle;
-    EXPECT_LT(UlpError(sine, std::sin(wide)), 0.5L) << angle;
-    EXPECT_LT(UlpError(cosine, std::cos(wide)), 0.5L) << angle;
-  }
+  // than any other double.
+  checkAround(std::ldexp(6381956970095103.0, 797));
 }
 
-TEST(PortableTrigonometry, WithinOneUlpOnTheFansParameters) {
+TEST(PortableTrigonometry, NearestOnTheFansParameters) {
   // The conversion's own angles: a start plus k steps of the span divided
   // into 3, 24 or 999, accumulated by repeated addition.
   std::mt19937_64 random(11);
   Comparison comparison("fan parameters");
   std::uniform_real_distribution<double> start(0, 2 * kPi);
   std::uniform_real_distribution<double> span(0.05, 2 * kPi);
-  for (int solid = 0; solid < 1500; ++solid) {
+  for (int solid = 0; solid < 500; ++solid) {
     for (int divisions : {3, 24, 999}) {
       const double step = span(random) / divisions;
       double t = start(random);
@@ -172,7 +184,8 @@ TEST(PortableTrigonometry, SpecialValues) {
     double angle;
     double sine, cosine;
   };
-  const double kTiny = 0x1p-30, kSubnormal = 0x1p-1070;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const double kTiny = 0x1p-30, kSubnormal = 0x1p-1070, kLeast = 0x1p-1074;
   const Case kCases[] = {
       {0.0, 0.0, 1.0},
       {-0.0, -0.0, 1.0},
@@ -180,17 +193,18 @@ TEST(PortableTrigonometry, SpecialValues) {
       {-kTiny, -kTiny, 1.0},
       {kSubnormal, kSubnormal, 1.0},
       {-kSubnormal, -kSubnormal, 1.0},
+      {kLeast, kLeast, 1.0},
+      {-kLeast, -kLeast, 1.0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.angle);
     double sine = 1, cosine = 0;
     PortableSinCos(c.angle, sine, cosine);
-    EXPECT_EQ(c.sine, sine);
-    EXPECT_EQ(std::signbit(c.sine), std::signbit(sine));
-    EXPECT_EQ(c.cosine, cosine);
-    EXPECT_EQ(std::signbit(c.sine), std::signbit(PortableSin(c.angle)));
+    EXPECT_TRUE(SameBits(c.sine, sine));
+    EXPECT_TRUE(SameBits(c.cosine, cosine));
+    EXPECT_TRUE(SameBits(c.sine, PortableSin(c.angle)));
+    EXPECT_TRUE(SameBits(c.cosine, PortableCos(c.angle)));
   }
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   for (double angle : {kInfinity, -kInfinity, std::numeric_limits<double>::quiet_NaN()}) {
     double sine = 0, cosine = 0;
     PortableSinCos(angle, sine, cosine);
@@ -198,6 +212,12 @@ TEST(PortableTrigonometry, SpecialValues) {
     EXPECT_TRUE(std::isnan(cosine)) << angle;
     EXPECT_TRUE(std::isnan(PortableSin(angle))) << angle;
     EXPECT_TRUE(std::isnan(PortableCos(angle))) << angle;
+  }
+  // The largest doubles, checked against MPFR as everywhere else.
+  Comparison comparison("largest");
+  for (double angle : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                       std::nextafter(std::numeric_limits<double>::max(), 0.0)}) {
+    comparison.Check(angle);
   }
 }
 

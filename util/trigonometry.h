@@ -4,10 +4,11 @@
 // These give the same bits on every build.
 #pragma once
 
-/// sin(angle), within 1 ulp of the exact value, computed with IEEE double
-/// additions, subtractions and multiplications only (the file is compiled
-/// without contractions into fused multiply-adds), so every build that does
-/// double arithmetic in SSE2 or an equivalent gets the same bits. NaN for an
+/// sin(angle) correctly rounded: the double nearest to the exact value, for
+/// every finite angle. Computed with IEEE double additions, subtractions and
+/// multiplications and with integers only (the file is compiled without
+/// contractions into fused multiply-adds), so every build that does double
+/// arithmetic in SSE2 or an equivalent gets the same bits. NaN for an
 /// infinite or NaN angle. Example: PortableSin(0x1p-30) == 0x1p-30.
 double PortableSin(double angle);
 
