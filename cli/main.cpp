@@ -35,6 +35,41 @@ std::string Quoted(const std::filesystem::path& path) { return "'" + MessagePath
 
 bool IsStandardOutput(const std::filesystem::path& path) { return path == "-"; }
 
+// Whether two paths name one file that a run would write over: the same file
+// on disk when both are there (links followed, however either is spelled), or
+// the same place once both are made absolute when one is not there yet. A
+// device or a FIFO is written into, never replaced, and "-" is no file: those
+// never clash.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (IsStandardOutput(a) || IsStandardOutput(b)) return false;
+  const FileKind kindA = KindOfFile(a);
+  const FileKind kindB = KindOfFile(b);
+  if (kindA == FileKind::Device || kindA == FileKind::Fifo) return false;
+  if (kindB == FileKind::Device || kindB == FileKind::Fifo) return false;
+  const FileIdentity idA = IdentityOfFile(a);
+  const FileIdentity idB = IdentityOfFile(b);
+  if (idA.known && idB.known) return idA.volume == idB.volume && idA.file == idB.file;
+  std::error_code ecA, ecB;
+  const std::filesystem::path placeA =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(a, ecA), ecA);
+  const std::filesystem::path placeB =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(b, ecB), ecB);
+  return !ecA && !ecB && placeA == placeB;
+}
+
+// The files a run reads and writes, checked before anything is read: the
+// picture must not land on FILE or on the answer. Empty when they are apart.
+std::string ClashingFiles(const CliOptions& options) {
+  if (options.svg.empty()) return {};
+  if (SameFile(options.svg, options.file)) {
+    return "--svg names FILE itself; the picture would replace the exchange file";
+  }
+  if (!options.output.empty() && SameFile(options.svg, options.output)) {
+    return "--svg and --output name the same file; the picture would replace the answer";
+  }
+  return {};
+}
+
 int Fail(ProgressLine& progress, const std::string& message) {
   progress.Stop();
   WriteMessage(stderr, "tamsu-convert: " + message + "\n");
@@ -186,6 +221,10 @@ int main(int argc, char** argv) {
     case ParseOutcome::kRun:
       break;
   }
+  if (const std::string clash = ClashingFiles(options); !clash.empty()) {
+    WriteMessage(stderr, "tamsu-convert: " + clash + "\n" + UsageLine());
+    return kExitUsage;
+  }
 
   // Until a file is being replaced, Ctrl+C simply ends the program: nothing
   // has been written yet. Each replacement below holds it back until the new
@@ -206,7 +245,9 @@ int main(int argc, char** argv) {
 
   // Converting in place replaces the file: only an exchange file that Jw_cad
   // wrote and that may be written is taken, unless --force says otherwise.
-  const bool inPlace = options.output.empty() && !options.info;
+  // An -o that names FILE itself, however spelled, is converting in place.
+  const bool inPlace =
+      !options.info && (options.output.empty() || SameFile(options.output, options.file));
   if (inPlace && KindOfFile(options.file) == FileKind::Regular) {
     if (IsReadOnlyFile(options.file)) {
       return Fail(progress, Quoted(options.file) + " is read-only; it is unchanged");
@@ -273,19 +314,18 @@ int main(int argc, char** argv) {
       if (BuildAnswer(jg, result)) bytes = jg.AnswerBytes();
     } catch (const std::bad_alloc&) {
       return Fail(progress, "not enough memory for the answer");
+    } catch (const std::exception& e) {  // no converter to the code page
+      return Fail(progress, std::string("cannot write the answer: ") + e.what());
     }
     if (result.ok) saved = WriteStandardOutput(bytes, error);
   } else {
     // The answer replaces the file that was read only while it is still that
     // file: another program (or another run) may have changed it meanwhile.
     // It goes to the file as it is made, so the shield covers the making too.
-    std::error_code ec;
-    const bool overInput =
-        options.output.empty() || std::filesystem::equivalent(target, options.file, ec);
     InterruptShield shield;
     saved = jg.SaveTempFileAsBuilt(
         target, [&jg, &result] { return BuildAnswer(jg, result); }, &error,
-        overInput ? &jg.LoadedIdentity() : nullptr);
+        inPlace ? &jg.LoadedIdentity() : nullptr);
   }
   if (!result.ok) {
     return Fail(progress, "cannot convert " + Quoted(options.file) + ": " + result.error);

@@ -249,22 +249,43 @@ TEST(Cli, UsageErrorsWriteNothing) {
       {"FILE", "--svg"},
       {"FILE", "--output="},
       {"--info", "-o", "out.txt", "FILE"},
+      {"-o", "-", "--svg", "-", "FILE"},
+      // The picture over FILE or over the answer, however the file is named:
+      // "link" is a symbolic link to FILE, "hard" a second name of it.
+      {"--svg", "FILE", "FILE"},
+      {"--svg", "./FILE", "FILE"},
+      {"--svg", "link", "FILE"},
+      {"--svg", "hard", "FILE"},
+      {"--info", "--svg", "FILE", "FILE"},
+      {"-o", "out.txt", "--svg", "link", "FILE"},
+      {"-o", "OTHER", "--svg", "../" + std::string("*") + "/OTHER", "FILE"},
+      {"-o", "same.txt", "--svg", "./same.txt", "FILE"},
   };
   const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
-  for (const std::vector<std::string>& args : kCases) {
+  for (std::vector<std::string> args : kCases) {
+    TempDir dir;
+    // "*" stands for the name of the scratch folder.
+    for (std::string& a : args) {
+      if (const size_t star = a.find('*'); star != std::string::npos) {
+        a.replace(star, 1, dir.path().filename().string());
+      }
+    }
     std::string joined;
     for (const std::string& a : args) joined += "[" + a + "] ";
     SCOPED_TRACE(joined);
-    TempDir dir;
     WriteBytes(dir / "FILE", input);
     WriteBytes(dir / "OTHER", input);
+    fs::create_symlink("FILE", dir / "link");
+    fs::create_hard_link(dir / "FILE", dir / "hard");
     const Outcome run = RunTool(args, dir.path());
-    EXPECT_EQ(2, run.exitCode);
+    EXPECT_EQ(2, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.err, "tamsu-convert: ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "Usage: tamsu-convert [options] [FILE]")) << run.err;
     EXPECT_EQ("", run.out);
     EXPECT_EQ(input, ReadBytes(dir / "FILE"));
-    EXPECT_EQ((std::vector<std::string>{"FILE", "OTHER"}), dir.Names());
+    EXPECT_EQ(input, ReadBytes(dir / "OTHER"));
+    EXPECT_EQ((std::vector<std::string>{"FILE", "OTHER", "hard", "link"}), dir.Names());
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
   }
 }
 
@@ -416,6 +437,24 @@ TEST(Cli, ConvertsInPlaceOnlyAnExchangeFileThatMayBeWritten) {
     }
     EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
 
+    // An -o that names FILE, however spelled, converts in place: the same
+    // guard.
+    fs::create_symlink("FILE", dir / "link");
+    for (const char* output : {"FILE", "./FILE", "link"}) {
+      SCOPED_TRACE(output);
+      WriteBytes(dir / "FILE", c.bytes);
+      std::vector<std::string> withOutput = c.args;
+      for (const char* a : {"-o", output, "FILE"}) withOutput.push_back(a);
+      const Outcome overFile = RunTool(withOutput, dir.path());
+      EXPECT_EQ(c.converted ? 0 : 1, overFile.exitCode) << overFile.err;
+      EXPECT_TRUE(Contains(overFile.err, c.says)) << overFile.err;
+      if (!c.converted) {
+        EXPECT_EQ(c.bytes, ReadBytes(dir / "FILE"));
+      }
+      EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    }
+    fs::remove(dir / "link");
+
     // Reading it is always allowed, and so is writing the answer elsewhere.
     WriteBytes(dir / "FILE", c.bytes);
     EXPECT_EQ(0, RunTool({"--info", "FILE"}, dir.path()).exitCode);
@@ -430,11 +469,15 @@ TEST(Cli, ReadOnlyFileIsLeftAlone) {
   WriteBytes(dir / "FILE", input);
   fs::permissions(dir / "FILE",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const Outcome run = RunTool({"FILE"}, dir.path());
-  EXPECT_EQ(1, run.exitCode);
-  EXPECT_TRUE(Contains(run.err, "'FILE' is read-only")) << run.err;
-  EXPECT_EQ(input, ReadBytes(dir / "FILE"));
-  EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+  // In place, also when -o names FILE itself.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"FILE"}, std::vector<std::string>{"-o", "./FILE", "FILE"}}) {
+    const Outcome run = RunTool(args, dir.path());
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "'FILE' is read-only")) << run.err;
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+    EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+  }
   // Its answer may still go elsewhere.
   EXPECT_EQ(0, RunTool({"-o", "answer.txt", "FILE"}, dir.path()).exitCode);
 }

@@ -341,6 +341,15 @@ TEST(Reliability, FaultsOfTheFileLayerLeaveInputOrWholeAnswer) {
       {"write:2:sigterm:.tamsu-", -1, Ends::kAnswer, ""},
   };
   CheckFaults(ToolPath(), args, "FILE", input, answer, kCases);
+
+  // An -o that names FILE replaces it as converting in place does: only
+  // while it is still the file that was read.
+  const std::vector<FaultCase> kOverInput = {
+      {"fsync:1:append:.tamsu-", 1, Ends::kInputAppended, "changed by another program"},
+      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "(FILE is unchanged)"},
+  };
+  CheckFaults(ToolPath(), {"-q", "-n", "100", "-o", "./FILE", "FILE"}, "FILE", input, answer,
+              kOverInput);
 }
 
 TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
@@ -367,6 +376,25 @@ TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
       {"rename:1:sigterm:JWC_TEMP.TXT", -1, Ends::kAnswer, ""},
   };
   CheckFaults(driver, {"."}, "JWC_TEMP.TXT", input, answer, kCases);
+}
+
+TEST(Reliability, MemoryRunningOutInBothThreadsLeavesTheInput) {
+  // Japanese texts in the ANSI code page before 1500 circle solids in 24
+  // divisions: the first piece of the answer is converted to the code page
+  // in the writing thread, which then needs memory of its own. From the
+  // second allocation of half a megabyte on, every large one fails, in the
+  // thread that builds the answer and in the one that writes it.
+  std::string input = "hq\r\n";
+  for (int i = 0; i < 2000; ++i) input += "ch 0 0 10 0 \"\x93\xFA\x96\x7B\x8C\xEA\r\n";
+  input += CircleSolids(1500).substr(4);
+  const std::vector<FaultCase> kCli = {
+      {"new:2:always:524288", 1, Ends::kInput, "not enough memory"},
+  };
+  CheckFaults(ToolPath(), {"-q", "-n", "24", "FILE"}, "FILE", input, "", kCli);
+  const std::vector<FaultCase> kDialog = {
+      {"new:2:always:524288", 1, Ends::kInput, "JWC_TEMP.TXT は元のままです"},
+  };
+  CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", input, "", kDialog);
 }
 
 TEST(Reliability, FullDiskLeavesTheInput) {

@@ -3,9 +3,12 @@
 //
 //   LD_PRELOAD=libtamsu_fault_shim.so TAMSU_FAULT=OP:N:ACTION[:PREFIX] program ...
 //
-// OP is open, read, write, fsync, close or rename; the rule fires on the Nth
-// such call (counted from 1) on a file whose name begins with PREFIX (any file
-// when PREFIX is empty); for rename the new name counts. ACTION is:
+// OP is open, read, write, fsync, close, rename or new; the rule fires on the
+// Nth such call (counted from 1) on a file whose name begins with PREFIX (any
+// file when PREFIX is empty); for rename the new name counts. For new (the
+// C++ allocation) the fourth field is a size instead: only allocations of at
+// least that many bytes count, and the one that fires throws std::bad_alloc.
+// ACTION is:
 //   an errno name (EIO, ENOSPC, EINTR, EACCES, ENOMEM, EFBIG): the call fails
 //     with it and does nothing; close is the exception: on Linux a close
 //     interrupted by a signal has closed the file all the same, so the file
@@ -15,8 +18,11 @@
 //   append: the line "x" is first appended to the file named by
 //     TAMSU_FAULT_FILE, as another program would, and then the call runs;
 //   sigterm: SIGTERM is sent to the process first, as another program would
-//     send it (whichever thread makes the call), and then the call runs.
-// Only the one call is touched; all others go through unchanged.
+//     send it (whichever thread makes the call), and then the call runs;
+//   always: the call fails with ENOMEM, and so does every later one that
+//     counts (memory that has run out for good, in every thread).
+// Only the one call is touched (with always, the ones from it on); all others
+// go through unchanged.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -31,12 +37,17 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstddef>
+#include <new>
+
 namespace {
 
-enum Op { kOpen, kRead, kWrite, kFsync, kClose, kRename, kOpCount, kNoOp = -1 };
-constexpr const char* kOpNames[kOpCount] = {"open", "read", "write", "fsync", "close", "rename"};
+enum Op { kOpen, kRead, kWrite, kFsync, kClose, kRename, kNew, kOpCount, kNoOp = -1 };
+constexpr const char* kOpNames[kOpCount] = {"open",  "read",   "write", "fsync",
+                                            "close", "rename", "new"};
 
-enum Action { kErrno, kShort, kZero, kAppend, kSignal };
+enum Action { kErrno, kShort, kZero, kAppend, kSignal, kAlways };
 
 struct Rule {
   Op op = kNoOp;
@@ -47,7 +58,8 @@ struct Rule {
 };
 
 Rule rule;
-long counts[kOpCount] = {};
+std::atomic<long> counts[kOpCount] = {};
+size_t minimumBytes = 0;  // for new: the smallest allocation that counts
 constexpr int kMaxFds = 65536;
 bool watched[kMaxFds];  // descriptors of files whose name matches the prefix
 
@@ -92,12 +104,16 @@ __attribute__((constructor)) void ReadRule() {
     rule.action = kAppend;
   } else if (strcmp(fields[2], "sigterm") == 0) {
     rule.action = kSignal;
+  } else if (strcmp(fields[2], "always") == 0) {
+    rule.action = kAlways;
+    rule.error = ENOMEM;
   } else {
     rule.action = kErrno;
     rule.error = ErrnoByName(fields[2]);
     if (rule.error == 0) rule.op = kNoOp;
   }
   if (n > 3) snprintf(rule.prefix, sizeof rule.prefix, "%s", fields[3]);
+  if (rule.op == kNew) minimumBytes = strtoul(rule.prefix, nullptr, 10);
 }
 
 bool NameMatches(const char* path) {
@@ -112,7 +128,8 @@ bool FdMatches(int fd) { return fd >= 0 && fd < kMaxFds && watched[fd]; }
 // True when this call is the one the rule names.
 bool Fires(Op op, bool matches) {
   if (rule.op != op || !matches) return false;
-  return ++counts[op] == rule.nth;
+  const long count = ++counts[op];
+  return rule.action == kAlways ? count >= rule.nth : count == rule.nth;
 }
 
 void AppendToWatchedFile() {
@@ -226,3 +243,10 @@ int rename(const char* from, const char* to) {
 }
 
 }  // extern "C"
+
+// The program's allocations: the C++ runtime's own is found behind this one.
+void* operator new(size_t size) {
+  static auto real = Next<void* (*)(size_t)>("_Znwm");
+  if (Fires(kNew, size >= minimumBytes) && Apply()) throw std::bad_alloc();
+  return real(size);
+}
