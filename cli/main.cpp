@@ -103,21 +103,29 @@ bool WriteStandardOutput(std::string_view bytes, std::string& error) {
 // Whether the file's first line (after a byte-order mark) is "hq", the line
 // Jw_cad writes first: only such a file is an exchange file waiting for its
 // answer. Blanks after it do not count. A file that cannot be opened (held by
-// another program without sharing, no permission) is not one either, and
-// `error` says why.
+// another program without sharing, no permission) or cannot be read is not
+// one either, and `error` says why.
 bool BeginsWithHq(const std::filesystem::path& path, std::string& error) {
   SequentialFile file;
   if (!file.Open(path, &error)) return false;
   std::string head(256, '\0');
   size_t got = 0;
   while (got < head.size()) {
-    const std::ptrdiff_t n = file.Read(head.data() + got, head.size() - got);
-    if (n <= 0) break;
+    // A read that fails, or ends the file early, is that failure: not a
+    // file of a few bytes that lacks the hq line.
+    const std::ptrdiff_t n = file.Read(head.data() + got, head.size() - got, &error);
+    if (n < 0) return false;
+    if (n == 0) break;
     got += static_cast<size_t>(n);
   }
   head.resize(got);
   LoadedText text;
-  DecodeTextBytes(head, text);
+  try {
+    DecodeTextBytes(head, text);
+  } catch (const ConverterUnavailable& e) {
+    error = e.what();
+    return false;
+  }
   if (text.lines.empty() || (text.lines.size() == 1 && got == 256)) return false;
   std::u16string_view first = text.lines.front();
   while (!first.empty() && (first.back() == u' ' || first.back() == u'\t')) first.remove_suffix(1);

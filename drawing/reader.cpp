@@ -133,6 +133,9 @@ bool TJGdata::OpenTempFile(const std::filesystem::path& fn, std::string* error) 
   } catch (const std::length_error&) {
     if (error) *error = PathText(fn) + " holds more entities than a drawing can";
     read = false;
+  } catch (const ConverterUnavailable& e) {  // its texts cannot be decoded
+    if (error) *error = e.what();
+    read = false;
   }
   if (!read) {
     // Part of a file is no drawing: whatever was applied of it goes. The

@@ -3,7 +3,8 @@
 // atomic replacement, the program's own path, and the Escape key state.
 // One implementation per platform (platform_posix.cpp, platform_windows.cpp),
 // chosen by the build; the UTF codecs and line splitting are portable
-// (text_codec.cpp). Nothing here throws, apart from std::bad_alloc.
+// (text_codec.cpp). Nothing here throws, apart from std::bad_alloc and
+// ConverterUnavailable.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,20 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+/// Thrown by the conversions to and from the ANSI code page when the system
+/// cannot set up the converter they need (on Linux iconv_open failing, for want
+/// of memory or of the system's conversion modules). what() names the
+/// conversion and the reason. Texts are never decoded or encoded as "?" for
+/// want of a converter: the caller gives the file up instead.
+class ConverterUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 /// How a text file's bytes are (or are to be) encoded.
 enum class TextEncoding {
@@ -169,7 +181,10 @@ class SequentialFile {
   /// False (and a reason in `error`) when the file cannot be opened.
   bool Open(const std::filesystem::path& path, std::string* error = nullptr);
   /// Reads up to `size` bytes into `buffer`: the count read, 0 at the end of
-  /// the file, or -1 (and a reason in `error`) when reading fails.
+  /// the file, or -1 (and a reason in `error`) when reading fails. An end
+  /// before the size the file had when it was opened (a network or FUSE file
+  /// system that cuts reads short, another program truncating the file) is a
+  /// failure too: part of a file is not the file.
   std::ptrdiff_t Read(char* buffer, size_t size, std::string* error = nullptr);
   /// The identity of the open file, taken when it was opened.
   const FileIdentity& Identity() const { return identity_; }
@@ -178,6 +193,11 @@ class SequentialFile {
   std::intptr_t handle_ = -1;  ///< file descriptor or HANDLE; -1 when closed
   std::filesystem::path path_;
   FileIdentity identity_;
+  uint64_t bytesRead_ = 0;  ///< since it was opened
+
+  /// The outcome of a read that returned `got` (>= 0): -1 with a reason when
+  /// it ends the file before its size at opening.
+  std::ptrdiff_t Counted(std::ptrdiff_t got, std::string* error);
 };
 
 /// A hint that the `bytes` at `block` (part of a large allocation) are about

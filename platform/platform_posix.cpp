@@ -85,10 +85,15 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // The descriptor, or (iconv_t)-1 when the system has no such conversion.
+  // The descriptor; throws ConverterUnavailable when the system cannot set
+  // the conversion up.
   iconv_t Get() {
     if (!opened_) {
       cd_ = iconv_open(to_, from_);
+      if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+        throw ConverterUnavailable(std::string("cannot set up the conversion from ") + from_ +
+                                   " to " + to_ + ": " + std::strerror(errno));
+      }
       opened_ = true;
     }
     return cd_;
@@ -101,8 +106,6 @@ class Converter {
   iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
   bool opened_ = false;
 };
-
-bool Usable(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
 std::string ErrnoText(int code) { return std::generic_category().message(code); }
 
@@ -223,20 +226,18 @@ void AppendAnsiDecoded(std::string_view bytes, std::u16string& out) {
     char* in = const_cast<char*>(bytes.data()) + i;
     size_t inLeft = runEnd - i;
     while (inLeft > 0) {
-      if (Usable(cd)) {
-        char* outBytes = reinterpret_cast<char*>(out.data() + w);
-        size_t outLeft = (out.size() - w) * sizeof(char16_t);
-        const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
-        w = static_cast<size_t>(reinterpret_cast<char16_t*>(outBytes) - out.data());
-        if (result != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-          out.resize(out.size() + inLeft + 8);
-          continue;
-        }
-        converter.Reset();
+      char* outBytes = reinterpret_cast<char*>(out.data() + w);
+      size_t outLeft = (out.size() - w) * sizeof(char16_t);
+      const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
+      w = static_cast<size_t>(reinterpret_cast<char16_t*>(outBytes) - out.data());
+      if (result != static_cast<size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() + inLeft + 8);
+        continue;
       }
-      // EILSEQ, EINVAL (a lead byte at the very end) or no converter at all:
-      // one character is undecodable, unless it is one of Windows' single bytes.
+      converter.Reset();
+      // EILSEQ or EINVAL (a lead byte at the very end): one character is
+      // undecodable, unless it is one of Windows' single bytes.
       if (w == out.size()) out.resize(out.size() + inLeft + 8);
       const auto* bad = reinterpret_cast<unsigned char*>(in);
       const size_t skip = UndecodableLength(bad, inLeft);
@@ -286,18 +287,16 @@ void AppendAnsiEncodedWith(Converter& converter, std::u16string_view text, std::
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data() + i));
     size_t inLeft = (runEnd - i) * sizeof(char16_t);
     while (inLeft > 0) {
-      if (Usable(cd)) {
-        char* outBytes = out.data() + w;
-        size_t outLeft = out.size() - w;
-        const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
-        w = static_cast<size_t>(outBytes - out.data());
-        if (result != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-          out.resize(out.size() + inLeft * 2 + 8);
-          continue;
-        }
-        converter.Reset();
+      char* outBytes = out.data() + w;
+      size_t outLeft = out.size() - w;
+      const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
+      w = static_cast<size_t>(outBytes - out.data());
+      if (result != static_cast<size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() + inLeft * 2 + 8);
+        continue;
       }
+      converter.Reset();
       // The character cannot be represented (or is an unpaired surrogate),
       // unless it is one of Windows' single bytes.
       char16_t unit;
@@ -616,6 +615,7 @@ bool SequentialFile::Open(const std::filesystem::path& path, std::string* error)
   handle_ = fd;
   path_ = path;
   identity_ = IdentityFromStat(st);
+  bytesRead_ = 0;
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
@@ -627,7 +627,7 @@ std::ptrdiff_t SequentialFile::Read(char* buffer, size_t size, std::string* erro
   }
   for (;;) {
     const ssize_t got = read(static_cast<int>(handle_), buffer, size);
-    if (got >= 0) return got;
+    if (got >= 0) return Counted(got, error);
     if (errno == EINTR) continue;
     SetError(error, "cannot read " + path_.string() + ": " + ErrnoText(errno));
     return -1;

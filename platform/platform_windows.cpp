@@ -477,6 +477,7 @@ bool SequentialFile::Open(const std::filesystem::path& path, std::string* error)
   handle_ = reinterpret_cast<std::intptr_t>(file);
   path_ = path;
   identity_ = IdentityFromHandle(file);
+  bytesRead_ = 0;
   return true;
 }
 
@@ -491,7 +492,7 @@ std::ptrdiff_t SequentialFile::Read(char* buffer, size_t size, std::string* erro
     SetError(error, "cannot read " + PathUtf8(path_) + ": " + SystemMessage(GetLastError()));
     return -1;
   }
-  return static_cast<std::ptrdiff_t>(got);
+  return Counted(static_cast<std::ptrdiff_t>(got), error);
 }
 
 // Large pages need a privilege few users hold; the hint is not taken.

@@ -315,9 +315,13 @@ TEST(Reliability, FaultsOfTheFileLayerLeaveInputOrWholeAnswer) {
   ASSERT_GT(answer.size(), size_t{2} << 20);
 
   const std::vector<FaultCase> kCases = {
-      // Reading (the first read is the look at the first line).
+      // Reading (the first read is the look at the first line). A read that
+      // ends before the file's size is a failure, not the end of a shorter file.
       {"open:2:EACCES:FILE", 1, Ends::kInput, "Permission denied"},
+      {"read:1:EIO:FILE", 1, Ends::kInput, "Input/output error"},
+      {"read:1:zero:FILE", 1, Ends::kInput, "it ended after 0 of its 11894 bytes"},
       {"read:2:EIO:FILE", 1, Ends::kInput, "Input/output error"},
+      {"read:2:zero:FILE", 1, Ends::kInput, "it ended after 0 of its 11894 bytes"},
       {"read:2:EINTR:FILE", 0, Ends::kAnswer, ""},
       {"read:2:short:FILE", 0, Ends::kAnswer, ""},
       // Creating, writing, flushing and closing the temporary.
@@ -350,6 +354,17 @@ TEST(Reliability, FaultsOfTheFileLayerLeaveInputOrWholeAnswer) {
   };
   CheckFaults(ToolPath(), {"-q", "-n", "100", "-o", "./FILE", "FILE"}, "FILE", input, answer,
               kOverInput);
+
+  // A file of several pieces that ends early after its first: what was read
+  // of it is not answered, in place or elsewhere.
+  const std::string large = CircleSolids(30000);
+  // In place the first read is the look at the first line; with -o there is none.
+  CheckFaults(
+      ToolPath(), {"-q", "-n", "3", "FILE"}, "FILE", large, "",
+      {{"read:3:zero:FILE", 1, Ends::kInput, "it ended after 262144 of its 1216704 bytes"}});
+  CheckFaults(
+      ToolPath(), {"-q", "-n", "3", "-o", "answer", "FILE"}, "FILE", large, "",
+      {{"read:2:zero:FILE", 1, Ends::kInput, "it ended after 262144 of its 1216704 bytes"}});
 }
 
 TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
@@ -366,6 +381,7 @@ TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
   const std::vector<FaultCase> kCases = {
       // An exchange file that cannot be read is not answered at all.
       {"read:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
+      {"read:1:zero:JWC_TEMP.TXT", 1, Ends::kInput, "it ended after 0 of its"},
       {"open:1:EACCES:JWC_TEMP.TXT", 1, Ends::kInput, "Permission denied"},
       // An answer that cannot be written leaves the exchange file as it was.
       {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "(JWC_TEMP.TXT is unchanged)"},
@@ -395,6 +411,35 @@ TEST(Reliability, MemoryRunningOutInBothThreadsLeavesTheInput) {
       {"new:2:always:524288", 1, Ends::kInput, "JWC_TEMP.TXT は元のままです"},
   };
   CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", input, "", kDialog);
+}
+
+TEST(Reliability, ConverterThatCannotBeSetUpIsAFailure) {
+  // A Japanese text after the first 256 bytes (which the look at the first
+  // line decodes): the reading sets up the conversion from the code page
+  // first, the writing the one back second.
+  const std::string text = "ch 0 0 10 0 \"\x93\xFA\x96\x7B\x8C\xEA\r\n";
+  const std::string small = CircleSolids(10) + text;
+  // 1500 circle solids more: the answer's first piece, with the text, is
+  // converted in the writing thread.
+  const std::string large = small + CircleSolids(1500).substr(4);
+  const std::vector<FaultCase> kCases = {
+      {"iconv_open:1:ENOMEM", 1, Ends::kInput,
+       "cannot set up the conversion from CP932 to UTF-16LE: Cannot allocate memory"},
+      {"iconv_open:2:EINVAL", 1, Ends::kInput,
+       "cannot set up the conversion from UTF-16LE to CP932: Invalid argument"},
+  };
+  for (const std::string* input : {&small, &large}) {
+    CheckFaults(ToolPath(), {"-q", "FILE"}, "FILE", *input, "", kCases);
+    CheckFaults(ToolPath(), {"-q", "-o", "answer", "FILE"}, "FILE", *input, "", kCases);
+  }
+  const std::vector<FaultCase> kDialog = {
+      {"iconv_open:1:ENOMEM", 1, Ends::kInput,
+       "JWC_TEMP.TXT を読み込めません。\ncannot set up the conversion from CP932"},
+      {"iconv_open:2:ENOMEM", 1, Ends::kInput,
+       "JWC_TEMP.TXT に書き込めません。\ncannot set up the conversion from UTF-16LE to CP932"},
+  };
+  CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", small, "", kDialog);
+  CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", large, "", kDialog);
 }
 
 TEST(Reliability, FullDiskLeavesTheInput) {

@@ -3,9 +3,10 @@
 //
 //   LD_PRELOAD=libtamsu_fault_shim.so TAMSU_FAULT=OP:N:ACTION[:PREFIX] program ...
 //
-// OP is open, read, write, fsync, close, rename or new; the rule fires on the
-// Nth such call (counted from 1) on a file whose name begins with PREFIX (any
-// file when PREFIX is empty); for rename the new name counts. For new (the
+// OP is open, read, write, fsync, close, rename, new or iconv_open; the rule
+// fires on the Nth such call (counted from 1) on a file whose name begins with
+// PREFIX (any file when PREFIX is empty); for rename the new name counts, and
+// iconv_open (setting up a conversion of texts) has no file. For new (the
 // C++ allocation) the fourth field is a size instead: only allocations of at
 // least that many bytes count, and the one that fires throws std::bad_alloc.
 // ACTION is:
@@ -29,6 +30,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -43,9 +45,9 @@
 
 namespace {
 
-enum Op { kOpen, kRead, kWrite, kFsync, kClose, kRename, kNew, kOpCount, kNoOp = -1 };
+enum Op { kOpen, kRead, kWrite, kFsync, kClose, kRename, kNew, kIconvOpen, kOpCount, kNoOp = -1 };
 constexpr const char* kOpNames[kOpCount] = {"open",  "read",   "write", "fsync",
-                                            "close", "rename", "new"};
+                                            "close", "rename", "new",   "iconv_open"};
 
 enum Action { kErrno, kShort, kZero, kAppend, kSignal, kAlways };
 
@@ -67,8 +69,8 @@ int ErrnoByName(const char* name) {
   static const struct {
     const char* name;
     int value;
-  } kErrnos[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},
-                 {"EACCES", EACCES}, {"ENOMEM", ENOMEM}, {"EFBIG", EFBIG}};
+  } kErrnos[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},  {"EACCES", EACCES},
+                 {"ENOMEM", ENOMEM}, {"EFBIG", EFBIG},   {"EINVAL", EINVAL}};
   for (const auto& e : kErrnos) {
     if (strcmp(e.name, name) == 0) return e.value;
   }
@@ -240,6 +242,15 @@ int rename(const char* from, const char* to) {
     return -1;
   }
   return real(from, to);
+}
+
+iconv_t iconv_open(const char* to, const char* from) {
+  static auto real = Next<iconv_t (*)(const char*, const char*)>("iconv_open");
+  if (Fires(kIconvOpen, true) && Apply()) {
+    errno = rule.error;
+    return reinterpret_cast<iconv_t>(-1);
+  }
+  return real(to, from);
 }
 
 }  // extern "C"
