@@ -147,10 +147,9 @@ void TForm1::SaveDatFile() {
   line(IntToText(Fmy));
   line(IntToText(sep));
   for (bool b : {ch1, ch2, ch3, ch4, ch5}) line(BoolToText(b));
-  if (!ReplaceFileAtomically(DatFile, EncodeText(text, TextEncoding::Utf8))) {
-    // A half-written or stale file would come back next run; start from the defaults instead.
-    if (FileExistsSafe(DatFile)) DeleteFileSafe(DatFile);
-  }
+  // Replaced atomically: when the new settings cannot be written (a full
+  // disk, a read-only file), the old ones stay whole for the next run.
+  ReplaceFileAtomically(DatFile, EncodeText(text, TextEncoding::Utf8));
 }
 
 void TForm1::RunGaibuProc() {
@@ -171,20 +170,17 @@ void TForm1::RunGaibuProc() {
   }
   std::string error;
   bool saved = false;
-  {
-    // The answer goes to the file as it is made. Ctrl+C or a termination
-    // request waits until the file is in place, so that no temporary file is
-    // left beside it.
-    InterruptShield shield;
-    saved = JG->SaveTempFileAsBuilt(
-        TempFilePath(),
-        [this, &result, &status] {
-          if (!BuildAnswer(*JG, result)) return false;
-          status(kStatusWriting);
-          return true;
-        },
-        &error, &JG->LoadedIdentity());
-  }
+  // The answer goes to the file as it is made. Ctrl+C or a termination
+  // request waits (the writer holds it back) until the file is in place, so
+  // that no temporary file is left beside it.
+  saved = JG->SaveTempFileAsBuilt(
+      TempFilePath(),
+      [this, &result, &status] {
+        if (!BuildAnswer(*JG, result)) return false;
+        status(kStatusWriting);
+        return true;
+      },
+      &error, &JG->LoadedIdentity());
   if (!result.ok) {
     Fail(kCannotConvertMessage, TextFromUtf8(result.error));
     return;

@@ -193,7 +193,6 @@ void PrintInfo(const TJGdata& jg) {
 
 bool SaveSvg(const TJGdata& jg, const std::filesystem::path& path, std::string& error) {
   if (IsStandardOutput(path)) return WriteStandardOutput(DrawSvg(jg), error);
-  InterruptShield shield;
   return SaveSvgFile(jg, path, &error);
 }
 
@@ -329,8 +328,8 @@ int main(int argc, char** argv) {
   } else {
     // The answer replaces the file that was read only while it is still that
     // file: another program (or another run) may have changed it meanwhile.
-    // It goes to the file as it is made, so the shield covers the making too.
-    InterruptShield shield;
+    // It goes to the file as it is made; the writer holds termination
+    // requests back while its temporary exists, the making included.
     saved = jg.SaveTempFileAsBuilt(
         target, [&jg, &result] { return BuildAnswer(jg, result); }, &error,
         inPlace ? &jg.LoadedIdentity() : nullptr);

@@ -105,19 +105,21 @@ class TextLineDecoder {
 };
 
 /// Which file a path named at one moment, to tell later whether it still names
-/// the same, unchanged file: the file system's identity of the file, its size
-/// and its modification time. Two identities are equal only when both are
-/// known and every field agrees.
+/// the same, unchanged file: the file system's identity of the file, its size,
+/// its modification time and its change time (which no program can set back,
+/// as it can the modification time). Two identities are equal only when both
+/// are known and every field agrees.
 struct FileIdentity {
   bool known = false;    ///< false: nothing was opened
   uint64_t volume = 0;   ///< device (POSIX) or volume serial number (Windows)
   uint64_t file = 0;     ///< inode (POSIX) or file index (Windows)
   uint64_t size = 0;     ///< bytes
   int64_t modified = 0;  ///< modification time, in the platform's finest unit
+  int64_t changed = 0;   ///< change time (POSIX ctime; Windows ChangeTime), 0 where unknown
 
   friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
     return a.known && b.known && a.volume == b.volume && a.file == b.file && a.size == b.size &&
-           a.modified == b.modified;
+           a.modified == b.modified && a.changed == b.changed;
   }
 };
 
@@ -282,11 +284,13 @@ std::string AnsiCodePageName();
 
 /// Replaces the file at `path` by `bytes` atomically: a temporary file in the
 /// same folder is written, flushed and renamed over `path` (over the target of
-/// `path` when it is a symbolic link). An existing file's permissions are kept.
+/// `path` when it is a symbolic link, created when the link dangles; the link
+/// is never replaced). An existing file's permissions are kept.
 /// On failure the temporary is removed, `path` is untouched and `error` (when
 /// given) says why. A process killed while writing leaves at most the hidden
 /// temporary (".tamsu-" and random letters) beside an untouched `path`.
-/// Devices and FIFOs are written into directly, never replaced.
+/// Devices and FIFOs are written into directly, never replaced, and so is a
+/// path that names an open descriptor (/dev/stdout, /proc/self/fd/N).
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            std::string* error = nullptr);
 
@@ -298,9 +302,16 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 /// a failed Write, further writes do nothing and Commit reports the failure.
 ///
 /// What is not a regular file is never replaced: a device or a FIFO at `path`
-/// is opened and written directly (Commit then only closes it), and
-/// OpenStandardOutput writes to the standard output. A folder, a socket and a
-/// read-only file are refused by Open.
+/// is opened and written directly (Commit then only closes it), a path that
+/// names an open descriptor (/dev/stdout, /proc/self/fd/N) is written into
+/// that descriptor, and OpenStandardOutput writes to the standard output. A
+/// folder, a socket, a read-only file and a loop of symbolic links are refused
+/// by Open.
+///
+/// While a temporary exists the writer holds an InterruptShield, so callers
+/// need none: an interrupted run leaves the old file or the whole new one.
+/// Opening a device or a FIFO (which waits for a reader) is not shielded.
+/// Open, Commit and the destructor must run on one thread.
 class AtomicFileWriter {
  public:
   AtomicFileWriter();

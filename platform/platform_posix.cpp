@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -182,21 +184,8 @@ FileIdentity IdentityFromStat(const struct stat& st) {
   id.file = static_cast<uint64_t>(st.st_ino);
   id.size = static_cast<uint64_t>(st.st_size);
   id.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return id;
-}
-
-// The name of a temporary beside `target`: short whatever the target's name, so
-// that it fits wherever the target's own name does.
-std::string TemporaryName(const std::filesystem::path& folder) {
-  return (folder / (".tamsu-" + RandomSuffix())).string();
-}
-
-// Makes a finished rename durable; failure only costs durability, not data.
-void SyncFolder(const std::filesystem::path& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  SyncRetrying(fd);
-  CloseOnce(fd);
 }
 
 }  // namespace
@@ -350,12 +339,27 @@ struct AtomicFileWriter::State {
   int fd = -1;
   bool replaces = true;        ///< a temporary is renamed over the target
   bool ownsDescriptor = true;  ///< false for the standard output
-  std::string tempName;        ///< when replacing
+  /// When replacing: the target's folder, opened once. The temporary is made,
+  /// renamed and removed relative to it, so that a folder renamed or moved
+  /// meanwhile still finds its temporary.
+  int folderFd = -1;
+  std::string tempName;          ///< when replacing: the temporary's name in the folder
+  std::string targetName;        ///< when replacing: the target's name in the folder
+  std::filesystem::path folder;  ///< the folder as it was named, for messages
   std::filesystem::path target;
-  std::filesystem::path folder;
   std::string failure;  ///< the first failure of a write
   off_t written = 0;    ///< bytes written so far
   off_t handedOn = 0;   ///< bytes whose writing to the disk has been started
+  /// Held while a temporary exists (from before it is made until it is
+  /// renamed or removed): an interrupted run leaves no temporary. Writing
+  /// into a device or a FIFO, whose opening may wait for a reader, is not
+  /// held.
+  std::optional<InterruptShield> shield;
+
+  ~State() {
+    if (folderFd >= 0) CloseOnce(folderFd);
+  }
+  std::string TempPath() const { return (folder / tempName).string(); }
 };
 
 namespace {
@@ -374,6 +378,79 @@ void StartWritingOut(int fd, off_t from, off_t length) {
 #endif
 }
 
+// How a path names an open descriptor: /proc/<pid>/fd/N (and a thread's
+// /proc/<pid>/task/<tid>/fd/N), which /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N come to. Such a path stands for a file opened by someone
+// (the shell's redirection, most often): replacing the file it leads to would
+// throw away what the opener meant, so it is written into.
+struct NamedDescriptor {
+  bool named = false;  ///< the path is a descriptor's
+  int own = -1;        ///< the descriptor, when it is one of this program's
+};
+
+NamedDescriptor DescriptorNamedBy(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty() || name.size() > 9 ||
+      name.find_first_not_of("0123456789") != std::string::npos) {
+    return {};
+  }
+  std::error_code ec;
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  folder = std::filesystem::canonical(folder, ec);
+  if (ec || folder.filename() != "fd") return {};
+  std::filesystem::path process = folder.parent_path();
+  if (process.parent_path().filename() == "task") process = process.parent_path().parent_path();
+  if (process.parent_path() != "/proc") return {};
+  const std::string pid = process.filename().string();
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return {};
+  NamedDescriptor found;
+  found.named = true;
+  if (pid == std::to_string(getpid())) found.own = std::stoi(name);
+  return found;
+}
+
+// Where writing to `path` goes: the file at the end of its symbolic links (a
+// dangling link's target is the file to create; the link itself is never
+// replaced), or the descriptor it names. False, with a reason, for a loop of
+// links.
+bool ResolveTarget(const std::filesystem::path& path, std::filesystem::path& target,
+                   NamedDescriptor& descriptor, std::string* error) {
+  constexpr int kMaxLinks = 40;  // as the system's own lookup allows
+  target = path;
+  for (int hops = 0;; ++hops) {
+    descriptor = DescriptorNamedBy(target);
+    if (descriptor.named) return true;
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (hops == kMaxLinks) {
+      SetError(error, "cannot write " + path.string() + ": " + ErrnoText(ELOOP));
+      return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+    if (ec) return true;  // the opening says why
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+}
+
+// Opens a folder to work relative to; read access is not needed for that.
+int OpenFolder(const std::filesystem::path& folder) {
+  int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+  if (fd < 0 && errno == EACCES)
+    fd = OpenRetrying(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+  return fd;
+}
+
+int OpenAtRetrying(int folderFd, const char* name, int flags, mode_t mode) {
+  for (;;) {
+    const int fd = openat(folderFd, name, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter() = default;
@@ -381,7 +458,7 @@ AtomicFileWriter::AtomicFileWriter() = default;
 AtomicFileWriter::~AtomicFileWriter() {
   if (!state_) return;
   if (state_->fd >= 0 && state_->ownsDescriptor) CloseOnce(state_->fd);
-  if (state_->replaces) unlink(state_->tempName.c_str());
+  if (state_->replaces) unlinkat(state_->folderFd, state_->tempName.c_str(), 0);
 }
 
 bool AtomicFileWriter::Replaces() const { return state_ && state_->replaces; }
@@ -395,12 +472,26 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
     SetError(error, ReplaceFailureForTesting());
     return false;
   }
-  std::error_code ec;
-  std::filesystem::path target = path;
-  // Write through a symbolic link rather than replace the link itself.
-  if (std::filesystem::is_symlink(path, ec)) {
-    std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-    if (!ec) target = std::move(resolved);
+  // Written through symbolic links rather than replacing the link itself.
+  std::filesystem::path target;
+  NamedDescriptor descriptor;
+  if (!ResolveTarget(path, target, descriptor, error)) return false;
+  if (descriptor.named) {
+    // This program's own descriptor is written where it stands, sharing the
+    // opener's position and appending as it appends; another program's is
+    // opened to append.
+    const int fd = descriptor.own >= 0
+                       ? fcntl(descriptor.own, F_DUPFD_CLOEXEC, 0)
+                       : OpenRetrying(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+      SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
+      return false;
+    }
+    state_ = std::make_unique<State>();
+    state_->fd = fd;
+    state_->replaces = false;
+    state_->target = path;
+    return true;
   }
   if (!target.has_filename()) {
     SetError(error, "not a file name: " + path.string());
@@ -409,6 +500,8 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   const FileKind kind = KindOfFile(target);
   if (kind == FileKind::Fifo || kind == FileKind::Device) {
     // Not a file to replace: the answer goes into it, as a shell's > would.
+    // A FIFO's opening waits for a reader; nothing is held back meanwhile, so
+    // Ctrl+C and termination requests end the wait.
     const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
       SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
@@ -431,12 +524,22 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
+  auto state = std::make_unique<State>();
+  state->folderFd = OpenFolder(folder);
+  if (state->folderFd < 0) {
+    SetError(error,
+             "cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno));
+    return false;
+  }
+  state->targetName = target.filename().string();
+  // From before the temporary exists until it is renamed or removed.
+  state->shield.emplace();
   // Created with O_EXCL under a fresh name, so nothing else is ever opened.
-  std::string tempName;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tempName = TemporaryName(folder);
-    fd = OpenRetrying(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    state->tempName = ".tamsu-" + RandomSuffix();
+    fd = OpenAtRetrying(state->folderFd, state->tempName.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -447,17 +550,16 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
 
   // The answer keeps the owner and permissions of the file it replaces.
   struct stat old {};
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (fstatat(state->folderFd, state->targetName.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)) {
     if (fchown(fd, old.st_uid, old.st_gid) != 0) {
       // Only root may give a file away; the file stays ours.
     }
     fchmod(fd, old.st_mode & 07777);
   }
-  state_ = std::make_unique<State>();
-  state_->fd = fd;
-  state_->tempName = std::move(tempName);
-  state_->target = std::move(target);
-  state_->folder = std::move(folder);
+  state->fd = fd;
+  state->target = std::move(target);
+  state->folder = std::move(folder);
+  state_ = std::move(state);
   return true;
 }
 
@@ -478,8 +580,9 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
   if (!state_ || state_->fd < 0) return false;
   if (!state_->failure.empty()) return false;
   if (!WriteAll(state_->fd, bytes)) {
-    const std::string name = state_->replaces ? state_->tempName : state_->target.string();
-    state_->failure = "cannot write " + name + ": " + ErrnoText(errno);
+    const int code = errno;
+    const std::string name = state_->replaces ? state_->TempPath() : state_->target.string();
+    state_->failure = "cannot write " + name + ": " + ErrnoText(code);
     return false;
   }
   state_->written += static_cast<off_t>(bytes.size());
@@ -512,27 +615,32 @@ bool AtomicFileWriter::Commit(std::string* error, const FileIdentity* unchangedS
     return true;
   }
   if (failure.empty() && SyncRetrying(s.fd) != 0) {
-    failure = "cannot flush " + s.tempName + ": " + ErrnoText(errno);
+    failure = "cannot flush " + s.TempPath() + ": " + ErrnoText(errno);
   }
   const int fd = s.fd;
   s.fd = -1;
   if (CloseOnce(fd) != 0 && failure.empty()) {
-    failure = "cannot write " + s.tempName + ": " + ErrnoText(errno);
+    failure = "cannot write " + s.TempPath() + ": " + ErrnoText(errno);
   }
-  if (failure.empty() && unchangedSince != nullptr && unchangedSince->known &&
-      !(IdentityOfFile(s.target) == *unchangedSince)) {
-    failure = s.target.string() + " was changed by another program while it was being converted";
+  if (failure.empty() && unchangedSince != nullptr && unchangedSince->known) {
+    struct stat now {};
+    if (fstatat(s.folderFd, s.targetName.c_str(), &now, 0) != 0 ||
+        !(IdentityFromStat(now) == *unchangedSince)) {
+      failure = s.target.string() + " was changed by another program while it was being converted";
+    }
   }
-  if (failure.empty() && rename(s.tempName.c_str(), s.target.c_str()) != 0) {
+  if (failure.empty() &&
+      renameat(s.folderFd, s.tempName.c_str(), s.folderFd, s.targetName.c_str()) != 0) {
     failure = "cannot replace " + s.target.string() + ": " + ErrnoText(errno);
   }
   if (!failure.empty()) {
-    unlink(s.tempName.c_str());
+    unlinkat(s.folderFd, s.tempName.c_str(), 0);
     state_.reset();
     SetError(error, std::move(failure));
     return false;
   }
-  SyncFolder(s.folder);
+  // Makes the rename durable; failure only costs durability, not data.
+  SyncRetrying(s.folderFd);
   state_.reset();
   return true;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/Platform.h"
@@ -135,6 +136,12 @@ FileIdentity IdentityFromHandle(HANDLE file) {
   id.modified =
       static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                            info.ftLastWriteTime.dwLowDateTime);
+  // The change time, which a program putting the write time back cannot;
+  // 0 where the file system does not keep it.
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+    id.changed = basic.ChangeTime.QuadPart;
+  }
   return id;
 }
 
@@ -252,6 +259,8 @@ struct AtomicFileWriter::State {
   std::wstring tempName;   ///< when replacing
   std::filesystem::path target;
   std::string failure;  ///< the first failure of a write
+  /// Held while a temporary exists: an interrupted run leaves no temporary.
+  std::optional<InterruptShield> shield;
 };
 
 AtomicFileWriter::AtomicFileWriter() = default;
@@ -286,6 +295,9 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
     SetError(error, PathUtf8(path) + " is read-only");
     return false;
   }
+  // From before the temporary exists until it is renamed or removed.
+  auto state = std::make_unique<State>();
+  state->shield.emplace();
   std::wstring tempName;
   HANDLE file = INVALID_HANDLE_VALUE;
   DWORD code = 0;
@@ -305,10 +317,10 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
              "cannot create a temporary file in " + PathUtf8(folder) + ": " + SystemMessage(code));
     return false;
   }
-  state_ = std::make_unique<State>();
-  state_->file = file;
-  state_->tempName = std::move(tempName);
-  state_->target = path;
+  state->file = file;
+  state->tempName = std::move(tempName);
+  state->target = path;
+  state_ = std::move(state);
   return true;
 }
 

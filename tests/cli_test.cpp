@@ -50,6 +50,8 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs:
     if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(120);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    // As a terminal's program starts, whatever the test runner ignores.
+    for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
     execv(argv[0], argv.data());
     _exit(121);
   }
@@ -561,6 +563,149 @@ TEST(Cli, StandardOutputFifosAndDevicesAreWrittenIntoNotReplaced) {
     }
     return names;
   }());
+}
+
+TEST(Cli, SymbolicLinksAreWrittenThroughNeverReplaced) {
+  TempDir reference;
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(reference / "FILE", input);
+  ASSERT_EQ(0, RunTool({"-q", "-o", "answer.txt", "--svg", "picture.svg", "FILE"}, reference.path())
+                   .exitCode);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* link;      // made before the run
+    const char* linkTo;    // what it points to
+    const char* made;      // the file the run creates through the link ("": none)
+    std::string expected;  // its bytes
+    const char* says;      // part of the message when the run fails
+  };
+  const Case kCases[] = {
+      // A link to nothing yet: its target is created.
+      {"-o a dangling link",
+       {"-q", "-o", "link", "FILE"},
+       "link",
+       "made.txt",
+       "made.txt",
+       ReadBytes(reference / "answer.txt"),
+       ""},
+      {"--svg a dangling link",
+       {"-q", "--svg", "link", "-o", "answer.txt", "FILE"},
+       "link",
+       "made.svg",
+       "made.svg",
+       ReadBytes(reference / "picture.svg"),
+       ""},
+      {"a link into a missing folder",
+       {"-q", "-o", "link", "FILE"},
+       "link",
+       "no/made.txt",
+       "",
+       "",
+       "No such file or directory"},
+      // A link to itself is no place to write.
+      {"a loop of links",
+       {"-q", "-o", "link", "FILE"},
+       "link",
+       "link",
+       "",
+       "",
+       "Too many levels of symbolic links"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    fs::create_symlink(c.linkTo, dir / c.link);
+    const Outcome run = RunTool(c.args, dir.path());
+    EXPECT_EQ(*c.made != '\0' ? 0 : 1, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir / c.link));
+    EXPECT_EQ(fs::path(c.linkTo), fs::read_symlink(dir / c.link));
+    std::vector<std::string> expected = {"FILE", c.link};
+    if (Contains(c.args[2], "svg") || Contains(c.args[1], "svg")) expected.push_back("answer.txt");
+    if (*c.made != '\0') {
+      expected.push_back(c.made);
+      EXPECT_EQ(c.expected, ReadBytes(dir / c.made));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, dir.Names());
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+  }
+}
+
+TEST(Cli, PathsOfOpenDescriptorsAreWrittenIntoNotReplaced) {
+  TempDir dir;
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(dir / "FILE", input);
+  ASSERT_EQ(
+      0, RunTool({"-q", "-o", "answer.txt", "--svg", "picture.svg", "FILE"}, dir.path()).exitCode);
+  const std::string answer = ReadBytes(dir / "answer.txt");
+  const std::string picture = ReadBytes(dir / "picture.svg");
+  // Standard output appends to a log (as "tamsu-convert ... >> log" does): the
+  // answer or the picture is added to the log, which stays the same file.
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {{"-q", "-o", "/dev/stdout", "FILE"}, answer},
+      {{"-q", "-o", "/proc/self/fd/1", "FILE"}, answer},
+      {{"-q", "-o", "/dev/fd/1", "FILE"}, answer},
+      {{"-q", "--svg", "/dev/stdout", "-o", "answer.txt", "FILE"}, picture},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[2]);
+    WriteBytes(dir / "log.txt", "log\n");
+    struct stat before {};
+    ASSERT_EQ(0, stat((dir / "log.txt").c_str(), &before));
+    const int log = open((dir / "log.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(log, 0);
+    const Outcome run = RunWithStdout(c.args, dir.path(), log);
+    close(log);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(ReadBytes(dir / "log.txt") == "log\n" + c.expected)
+        << ReadBytes(dir / "log.txt").size() << " bytes";
+    struct stat after {};
+    ASSERT_EQ(0, stat((dir / "log.txt").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the log was replaced";
+    EXPECT_EQ((std::vector<std::string>{"FILE", "answer.txt", "log.txt", "picture.svg"}),
+              dir.Names());
+  }
+  EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+}
+
+TEST(Cli, FifoNobodyReadsCanBeInterrupted) {
+  // Opening a FIFO waits for a reader; there is no temporary yet to protect,
+  // so Ctrl+C and termination requests end the wait.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+    WriteBytes(dir / "FILE", input);
+    ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+    TempDir logs;
+    const pid_t pid = Start({"-q", "-o", "fifo", "FILE"}, dir.path(), logs.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, signal);
+    // Ended within seconds, not left waiting (and killed when it is).
+    int status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 100 && ended == 0; ++wait) {
+      ended = waitpid(pid, &status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still waiting for a reader 10 s after the signal";
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    }
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_EQ((std::vector<std::string>{"FILE", "fifo"}), dir.Names());
+  }
 }
 
 TEST(Cli, OutputThatCannotBeWrittenIsAFailure) {

@@ -413,19 +413,20 @@ TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
   }
 }
 
-TEST_F(ControllerTest, SettingsFileIsDeletedWhenItCannotBeWritten) {
-  WriteBytes(Settings(), "10\r\n20\r\n30\r\n");
+TEST_F(ControllerTest, SettingsFileIsKeptWhenItCannotBeWritten) {
+  const std::string old = "10\r\n20\r\n30\r\n";
+  WriteBytes(Settings(), old);
   Show();
   SetReplaceFileFailureForTesting("disk full");
   form_->SaveDatFile();
   SetReplaceFileFailureForTesting("");
-  EXPECT_FALSE(fs::exists(Settings()));
+  EXPECT_EQ(old, ReadBytes(Settings()));
 
-  // The next run starts from the defaults.
+  // The next run starts from the settings as they were.
   view_ = FakeView();
   Show();
-  EXPECT_EQ((std::pair<int32_t, int32_t>{50, 50}), view_.position);
-  EXPECT_EQ(u"24", view_.edit);
+  EXPECT_EQ((std::pair<int32_t, int32_t>{10, 20}), view_.position);
+  EXPECT_EQ(u"30", view_.edit);
 }
 
 TEST_F(ControllerTest, CloseHandlerRunsOnce) {

@@ -252,9 +252,10 @@ TEST(Reliability, DialogClosesWhenItsFilesCannotBeWritten) {
 // input or as the whole answer, never anything else, and no temporary stays.
 
 enum class Ends {
-  kInput,         // byte for byte the input
-  kAnswer,        // the whole answer
-  kInputAppended  // the input with the line another program appended
+  kInput,          // byte for byte the input
+  kAnswer,         // the whole answer
+  kInputAppended,  // the input with the line another program appended
+  kInputRewritten  // the input with its first byte overwritten by another program
 };
 
 struct FaultCase {
@@ -295,6 +296,12 @@ void CheckFaults(const fs::path& program, const std::vector<std::string>& args,
       case Ends::kInputAppended:
         EXPECT_TRUE(now == input + "x\r\n") << "a file of " << now.size() << " bytes";
         break;
+      case Ends::kInputRewritten: {
+        std::string rewritten = input;
+        rewritten[0] = 'x';
+        EXPECT_TRUE(now == rewritten) << "a file of " << now.size() << " bytes";
+        break;
+      }
     }
     // Nothing but the file itself (and, after a good run of the dialog, its
     // settings) is left: no temporary.
@@ -339,8 +346,10 @@ TEST(Reliability, FaultsOfTheFileLayerLeaveInputOrWholeAnswer) {
       // Putting it in place.
       {"rename:1:EIO:FILE", 1, Ends::kInput, "(FILE is unchanged)"},
       {"rename:1:ENOSPC:FILE", 1, Ends::kInput, "(FILE is unchanged)"},
-      // Another program appends to the file while the answer is being written.
+      // Another program appends to the file while the answer is being written,
+      // or rewrites it at the same size and puts its modification time back.
       {"fsync:1:append:.tamsu-", 1, Ends::kInputAppended, "changed by another program"},
+      {"fsync:1:rewrite:.tamsu-", 1, Ends::kInputRewritten, "changed by another program"},
       // Terminated while writing: held back until the answer is in place.
       {"write:2:sigterm:.tamsu-", -1, Ends::kAnswer, ""},
   };
@@ -350,6 +359,7 @@ TEST(Reliability, FaultsOfTheFileLayerLeaveInputOrWholeAnswer) {
   // while it is still the file that was read.
   const std::vector<FaultCase> kOverInput = {
       {"fsync:1:append:.tamsu-", 1, Ends::kInputAppended, "changed by another program"},
+      {"fsync:1:rewrite:.tamsu-", 1, Ends::kInputRewritten, "changed by another program"},
       {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "(FILE is unchanged)"},
   };
   CheckFaults(ToolPath(), {"-q", "-n", "100", "-o", "./FILE", "FILE"}, "FILE", input, answer,
@@ -387,6 +397,7 @@ TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
       {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "(JWC_TEMP.TXT is unchanged)"},
       {"fsync:1:EIO:.tamsu-", 1, Ends::kInput, "JWC_TEMP.TXT に書き込めません。"},
       {"rename:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT は元のままです"},
+      {"fsync:1:rewrite:.tamsu-", 1, Ends::kInputRewritten, "changed by another program"},
       // Terminated while saving: no temporary beside the whole answer.
       {"write:1:sigterm:.tamsu-", -1, Ends::kAnswer, ""},
       {"rename:1:sigterm:JWC_TEMP.TXT", -1, Ends::kAnswer, ""},
@@ -440,6 +451,71 @@ TEST(Reliability, ConverterThatCannotBeSetUpIsAFailure) {
   };
   CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", small, "", kDialog);
   CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", large, "", kDialog);
+}
+
+TEST(Reliability, FolderRenamedWhileWritingKeepsNoTemporary) {
+  // The file named by its full path, and its folder renamed while the
+  // temporary is flushed: the program works relative to the folder it opened,
+  // so the answer lands in the renamed folder and no temporary is left.
+  const std::string input = CircleSolids(300);
+  TempDir reference;
+  WriteBytes(reference / "FILE", input);
+  ASSERT_EQ(0, RunTool({"-q", "-n", "100", "FILE"}, reference.path()).exitCode);
+  const std::string answer = ReadBytes(reference / "FILE");
+  // The folder renamed as the answer is flushed, as it is put in place, and
+  // in the middle of writing it.
+  for (const char* fault :
+       {"fsync:1:movefolder:.tamsu-", "rename:1:movefolder:FILE", "write:2:movefolder:.tamsu-"}) {
+    SCOPED_TRACE(fault);
+    TempDir dir;
+    const fs::path moved = dir.path().string() + ".moved";
+    WriteBytes(dir / "FILE", input);
+    const Outcome run = RunTool({"-q", "-n", "100", (dir / "FILE").string()}, dir.path(), {},
+                                {"LD_PRELOAD=" TAMSU_FAULT_SHIM, "TAMSU_FAULT="s + fault});
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    ASSERT_TRUE(fs::is_directory(moved));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(moved)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(std::vector<std::string>{"FILE"}, names);
+    EXPECT_TRUE(ReadBytes(moved / "FILE") == answer);
+    fs::rename(moved, dir.path());  // for the folder's removal
+  }
+}
+
+TEST(Reliability, SettingsThatCannotBeWrittenKeepTheOldOnes) {
+  // The answer is written; the new settings are not (the rename fails, the
+  // file is read-only, the disk is full): the old settings stay, byte for
+  // byte, and nothing else is left.
+  const std::string input = "hq\r\n" + std::string(kFullCircle) + "\r\n";
+  const std::string settings =
+      "\xEF\xBB\xBF"
+      "7\r\n8\r\n9\r\n1\r\n1\r\n1\r\n1\r\n1\r\n";
+  struct Case {
+    const char* name;
+    const char* fault;  // TAMSU_FAULT ("": none)
+    bool readOnly;      // tamsu.dat without write permission
+  };
+  const Case kCases[] = {
+      {"rename refused", "rename:1:EIO:tamsu.dat", false},
+      {"disk full", "write:2:ENOSPC:.tamsu-", false},
+      {"read-only settings", "", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", input);
+    WriteBytes(dir / "tamsu.dat", settings);
+    if (c.readOnly) fs::permissions(dir / "tamsu.dat", fs::perms::owner_read);
+    std::vector<std::string> env;
+    if (*c.fault != '\0') env = {"LD_PRELOAD=" TAMSU_FAULT_SHIM, "TAMSU_FAULT="s + c.fault};
+    const Outcome run = RunTool({"."}, dir.path(), {}, env, TAMSU_DIALOG_DRIVER);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("hd\r\n", ReadBytes(dir / "JWC_TEMP.TXT").substr(0, 4));
+    EXPECT_EQ(settings, ReadBytes(dir / "tamsu.dat"));
+    EXPECT_EQ((std::vector<std::string>{"JWC_TEMP.TXT", "tamsu.dat"}), dir.Names());
+  }
 }
 
 TEST(Reliability, FullDiskLeavesTheInput) {

@@ -3,7 +3,8 @@
 //
 //   LD_PRELOAD=libtamsu_fault_shim.so TAMSU_FAULT=OP:N:ACTION[:PREFIX] program ...
 //
-// OP is open, read, write, fsync, close, rename, new or iconv_open; the rule
+// OP is open (openat too), read, write, fsync, close, rename (renameat too),
+// new or iconv_open; the rule
 // fires on the Nth such call (counted from 1) on a file whose name begins with
 // PREFIX (any file when PREFIX is empty); for rename the new name counts, and
 // iconv_open (setting up a conversion of texts) has no file. For new (the
@@ -18,6 +19,13 @@
 //   zero: read or write returns 0 and does nothing;
 //   append: the line "x" is first appended to the file named by
 //     TAMSU_FAULT_FILE, as another program would, and then the call runs;
+//   rewrite: the first byte of the file named by TAMSU_FAULT_FILE is first
+//     overwritten with "x" and its modification time put back, as a program
+//     would that hides its change (same size, same time), and then the call
+//     runs;
+//   movefolder: the current folder is first renamed to its name with ".moved"
+//     after it, as a user would while the program runs, and then the call
+//     runs;
 //   sigterm: SIGTERM is sent to the process first, as another program would
 //     send it (whichever thread makes the call), and then the call runs;
 //   always: the call fails with ENOMEM, and so does every later one that
@@ -36,7 +44,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -49,7 +59,7 @@ enum Op { kOpen, kRead, kWrite, kFsync, kClose, kRename, kNew, kIconvOpen, kOpCo
 constexpr const char* kOpNames[kOpCount] = {"open",  "read",   "write", "fsync",
                                             "close", "rename", "new",   "iconv_open"};
 
-enum Action { kErrno, kShort, kZero, kAppend, kSignal, kAlways };
+enum Action { kErrno, kShort, kZero, kAppend, kRewrite, kMoveFolder, kSignal, kAlways };
 
 struct Rule {
   Op op = kNoOp;
@@ -104,6 +114,10 @@ __attribute__((constructor)) void ReadRule() {
     rule.action = kZero;
   } else if (strcmp(fields[2], "append") == 0) {
     rule.action = kAppend;
+  } else if (strcmp(fields[2], "rewrite") == 0) {
+    rule.action = kRewrite;
+  } else if (strcmp(fields[2], "movefolder") == 0) {
+    rule.action = kMoveFolder;
   } else if (strcmp(fields[2], "sigterm") == 0) {
     rule.action = kSignal;
   } else if (strcmp(fields[2], "always") == 0) {
@@ -149,12 +163,46 @@ void AppendToWatchedFile() {
   close(fd);
 }
 
-// Runs the side effects of `append` and `sigterm`; true when the call must
-// then fail or be cut as the rule says.
+void RewriteWatchedFile() {
+  const char* name = getenv("TAMSU_FAULT_FILE");
+  if (name == nullptr) return;
+  using OpenFn = int (*)(const char*, int, ...);
+  static auto realOpen = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open"));
+  using WriteFn = ssize_t (*)(int, const void*, size_t);
+  static auto realWrite = reinterpret_cast<WriteFn>(dlsym(RTLD_NEXT, "write"));
+  struct stat before {};
+  if (stat(name, &before) != 0) return;
+  const int fd = realOpen(name, O_WRONLY);
+  if (fd < 0) return;
+  if (realWrite(fd, "x", 1) == 1) {
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    futimens(fd, times);
+  }
+  close(fd);
+}
+
+void MoveCurrentFolder() {
+  char here[4096];
+  if (getcwd(here, sizeof here - 8) == nullptr) return;
+  char moved[4096 + 8];
+  snprintf(moved, sizeof moved, "%s.moved", here);
+  using RenameFn = int (*)(const char*, const char*);
+  static auto realRename = reinterpret_cast<RenameFn>(dlsym(RTLD_NEXT, "rename"));
+  realRename(here, moved);
+}
+
+// Runs the side effects of `append`, `rewrite`, `movefolder` and `sigterm`;
+// true when the call must then fail or be cut as the rule says.
 bool Apply() {
   switch (rule.action) {
     case kAppend:
       AppendToWatchedFile();
+      return false;
+    case kRewrite:
+      RewriteWatchedFile();
+      return false;
+    case kMoveFolder:
+      MoveCurrentFolder();
       return false;
     case kSignal:
       kill(getpid(), SIGTERM);
@@ -233,6 +281,34 @@ int close(int fd) {
     return -1;
   }
   return real(fd);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+  static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  const bool matches = NameMatches(path);
+  if (Fires(kOpen, matches) && Apply()) {
+    errno = rule.error;
+    return -1;
+  }
+  const int fd = real(folder, path, flags, mode);
+  if (fd >= 0 && fd < kMaxFds) watched[fd] = matches;
+  return fd;
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  static auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  if (Fires(kRename, NameMatches(to)) && Apply()) {
+    errno = rule.error;
+    return -1;
+  }
+  return real(fromFolder, from, toFolder, to);
 }
 
 int rename(const char* from, const char* to) {
