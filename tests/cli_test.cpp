@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +189,27 @@ std::vector<std::string> CircleSolidCodes(const std::string& answer) {
   return codes;
 }
 
+// The last point (the apex) of each triangle solid ("sl" and six numbers)
+// of the answer, in order.
+std::vector<std::pair<double, double>> TriangleApexes(const std::string& answer) {
+  std::vector<std::pair<double, double>> apexes;
+  size_t pos = 0;
+  while (pos < answer.size()) {
+    const size_t end = answer.find("\r\n", pos);
+    std::istringstream line(answer.substr(pos, end - pos));
+    std::string keyword;
+    double v[7];
+    int n = 0;
+    if (line >> keyword && keyword == "sl") {
+      while (n < 7 && line >> v[n]) ++n;
+      if (n == 6) apexes.emplace_back(v[4], v[5]);
+    }
+    if (end == std::string::npos) break;
+    pos = end + 2;
+  }
+  return apexes;
+}
+
 TEST(Cli, EachKindAloneConvertsItsSolidsOnly) {
   // One circle solid of each shape code, one ring solid and a line.
   const std::string input =
@@ -203,13 +225,20 @@ TEST(Cli, EachKindAloneConvertsItsSolidsOnly) {
     const char* kind;
     int triangles, quadrilaterals;
     std::vector<std::string> codesLeft;  // circle solids written back unchanged
+    std::pair<double, double> apex;      // of every triangle: the chosen solid's own
+    int left;                            // solids left as they are, as the note counts them
   };
   // Three divisions: each converted solid makes three solids, and the counts
   // differ in every row, so the summary cannot name them the wrong way round.
+  // The apexes: the centres of the full circle and of the sector, the centre
+  // of the half circle's chord, the tangent corner of the quarter outside.
   const Case kCases[] = {
-      {"full", 3, 0, {"0", "5", "-1"}},        {"sector", 3, 0, {"100", "5", "-1"}},
-      {"segment", 3, 0, {"100", "0", "-1"}},   {"outside", 3, 0, {"100", "0", "5"}},
-      {"ring", 0, 3, {"100", "0", "5", "-1"}},
+      {"full", 3, 0, {"0", "5", "-1"}, {0, 0}, 4},
+      {"sector", 3, 0, {"100", "5", "-1"}, {50, 0}, 4},
+      {"segment", 3, 0, {"100", "0", "-1"}, {100, 0}, 4},
+      {"outside", 3, 0, {"100", "0", "5"}, {160, 10}, 4},
+      {"ring", 0, 3, {"100", "0", "5", "-1"}, {0, 0}, 4},
+      {"outside,ring", 3, 3, {"100", "0", "5"}, {160, 10}, 3},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.kind);
@@ -221,9 +250,19 @@ TEST(Cli, EachKindAloneConvertsItsSolidsOnly) {
     EXPECT_EQ(std::make_pair(c.triangles, c.quadrilaterals), SolidLines(answer));
     EXPECT_EQ(c.codesLeft, CircleSolidCodes(answer));
     EXPECT_EQ(c.quadrilaterals == 0 ? 1 : 0, CountLinesStarting(answer, "so "));
+    const auto apexes = TriangleApexes(answer);
+    EXPECT_EQ(static_cast<size_t>(c.triangles), apexes.size());
+    for (const auto& [x, y] : apexes) {
+      EXPECT_NEAR(c.apex.first, x, 1e-9);
+      EXPECT_NEAR(c.apex.second, y, 1e-9);
+    }
     const std::string summary = "FILE: " + std::to_string(c.triangles) + " triangle solids, " +
                                 std::to_string(c.quadrilaterals) + " quadrilateral solids\n";
     EXPECT_TRUE(Contains(run.out, summary)) << run.out;
+    const std::string note =
+        "note: " + std::to_string(c.left) +
+        " solid(s) left as they are (se solids, or kinds not chosen with -k)\n";
+    EXPECT_TRUE(Contains(run.out, note)) << run.out;
   }
 }
 

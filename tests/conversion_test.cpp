@@ -309,6 +309,9 @@ TEST(Conversion, ChosenKindsAreWithdrawnOthersKeepTheirEntries) {
     EXPECT_EQ(kKindSolidE, jg->EntNo[7].yn) << "se solids are never converted";
     EXPECT_EQ(3 * chosen, result.triangles);
     EXPECT_EQ(c.rings ? 6 : 0, result.quadrilaterals);
+    // The arrays hold exactly the solids made, no more.
+    EXPECT_EQ(3 * chosen, jg->EntSld3N());
+    EXPECT_EQ(c.rings ? 6 : 0, jg->EntSld4N());
     EXPECT_EQ(8 + 3 * chosen + (c.rings ? 6 : 0), jg->EntN());
 
     // What is not converted is written back in its place.
@@ -451,7 +454,9 @@ TEST(Conversion, FansAndBandsAreTheSameInAnyReadingOrder) {
   auto build = [] {
     auto jg = Model({u"sc 0 0 10 1 0 0 6.283185307179586 100", u"sc 5 5 3 0.5 0.3 1 2 0",
                      u"sc -4 2 7 0.8 0.1 0.2 1.5 5", u"sc 9 -3 2 1 0 0.4 1.1 -1",
-                     u"so 0 0 10 0.5 0 0 6.283185307179586 4", u"sg 1 1 8 0.7 0.2 0.1 3 2"});
+                     // An sg ring whose inner flattening is its own, (8 * 0.9 - 8) / 6 + 1,
+                     // not the outer one it falls back to.
+                     u"so 0 0 10 0.5 0 0 6.283185307179586 4", u"sg 1 1 8 0.9 0.2 0.1 3 6"});
     EXPECT_TRUE(ConvertSolids(*jg, Choices(7)).ok);
     return jg;
   };

@@ -200,6 +200,11 @@ TEST(PlatformText, UndecodableBytesBecomeReplacementCharacters) {
       {"\x81\nb", u"\uFFFD\nb"},
       {"a\x82", u"a\uFFFD"},
       {"<\xEF\xBF\xBDl>", u"<\uFFFDｽl>"},
+      // FD cannot trail: the lead byte fails alone and FD is Windows' own byte.
+      {"\x81\xFD", u"\uFFFD\uF8F1"},
+      {"\x9F\xFD"
+       "a",
+       u"\uFFFD\uF8F1a"},
       // UTF-16: a lone last byte, and unpaired surrogates kept as they are.
       {kBomUtf16LE + "a\0b"s, u"a\uFFFD"},
       {kBomUtf16BE + "\0a\0"s, u"a\uFFFD"},
