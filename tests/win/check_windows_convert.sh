@@ -93,6 +93,13 @@ cp "$sample" "$work/japanese.txt"
 like_linux japanese
 check "the Linux answer keeps the single byte 0x80" has_byte_80 "$work/japanese.linux"
 
+echo "characters outside code page 932"
+# A UTF-16 drawing's é, ß and 한 have no byte in code page 932: "?" on every
+# build, never a look-alike ("e").
+printf 'hq\r\nch 0 0 1 0 "caf\u00e9 \u00df \ud55c\r\n' | iconv -f UTF-8 -t UTF-16 \
+  >"$work/outside.txt"
+like_linux outside
+
 echo "bytes that make no character"
 # A lead byte before a byte that cannot trail it (7F, a blank, CR) fails alone
 # and the other byte stays; an unmapped pair is one character.
@@ -117,6 +124,22 @@ for bits in 64 32; do
   windows $bits -q -o "C:\\$korean_folder\\답.txt" "C:\\$korean_folder\\도면.txt"
   check "$bits-bit: reads and writes names outside code page 932" \
     same_bytes "$work/japanese.linux" "$drive_c/$korean_folder/답.txt"
+done
+
+echo "devices"
+# NUL is the null device, in capitals or not: the answer and the picture go
+# into it, and no temporary is made beside it (it could never be renamed over
+# a device).
+writes_into_device() {  # writes_into_device BITS ARGS...
+  local status=0 bits=$1
+  shift
+  windows "$bits" -q "$@" japanese.txt 2>"$work/device.err" || status=$?
+  [[ $status == 0 ]] && ! compgen -G "$work/.tamsu-*" >/dev/null ||
+    { echo "    exit status $status: $(tr -d '\r' <"$work/device.err")" >&2; return 1; }
+}
+for bits in 64 32; do
+  check "$bits-bit: -o NUL writes into the null device" writes_into_device $bits -o NUL
+  check "$bits-bit: --svg nul too" writes_into_device $bits --svg nul -o answer.nul
 done
 
 echo "messages"
