@@ -347,10 +347,10 @@ void SetReplaceFileFailureForTesting(std::string reason);
 /// While one lives, Ctrl+C and termination requests (SIGINT, SIGTERM, SIGHUP,
 /// SIGQUIT on POSIX; the console's control events on Windows) are held back;
 /// when the last one ends, a held request ends the program as it would have at
-/// once. Wrapping each file replacement in one means an interrupted run
-/// leaves the old file or the complete new one, and no temporary file.
-/// Single-threaded programs only: the request is held back for the calling
-/// thread.
+/// once. AtomicFileWriter holds one while its temporary exists, so that an
+/// interrupted run leaves the old file or the complete new one, and no
+/// temporary file. On POSIX the request is held back for the calling thread
+/// and for threads it starts meanwhile (they inherit the held signals).
 class InterruptShield {
  public:
   InterruptShield();
