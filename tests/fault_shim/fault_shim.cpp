@@ -28,6 +28,9 @@
 //     runs;
 //   sigterm: SIGTERM is sent to the process first, as another program would
 //     send it (whichever thread makes the call), and then the call runs;
+//   sigkill: the process is killed (SIGKILL) before the call runs, at a point
+//     chosen exactly, whatever the machine's speed;
+//   sigkill-after: the call runs, and then the process is killed;
 //   always: the call fails with ENOMEM, and so does every later one that
 //     counts (memory that has run out for good, in every thread).
 // Only the one call is touched (with always, the ones from it on); all others
@@ -59,7 +62,18 @@ enum Op { kOpen, kRead, kWrite, kFsync, kClose, kRename, kNew, kIconvOpen, kOpCo
 constexpr const char* kOpNames[kOpCount] = {"open",  "read",   "write", "fsync",
                                             "close", "rename", "new",   "iconv_open"};
 
-enum Action { kErrno, kShort, kZero, kAppend, kRewrite, kMoveFolder, kSignal, kAlways };
+enum Action {
+  kErrno,
+  kShort,
+  kZero,
+  kAppend,
+  kRewrite,
+  kMoveFolder,
+  kSignal,
+  kKill,
+  kKillAfter,
+  kAlways
+};
 
 struct Rule {
   Op op = kNoOp;
@@ -120,6 +134,10 @@ __attribute__((constructor)) void ReadRule() {
     rule.action = kMoveFolder;
   } else if (strcmp(fields[2], "sigterm") == 0) {
     rule.action = kSignal;
+  } else if (strcmp(fields[2], "sigkill") == 0) {
+    rule.action = kKill;
+  } else if (strcmp(fields[2], "sigkill-after") == 0) {
+    rule.action = kKillAfter;
   } else if (strcmp(fields[2], "always") == 0) {
     rule.action = kAlways;
     rule.error = ENOMEM;
@@ -191,8 +209,11 @@ void MoveCurrentFolder() {
   realRename(here, moved);
 }
 
-// Runs the side effects of `append`, `rewrite`, `movefolder` and `sigterm`;
-// true when the call must then fail or be cut as the rule says.
+// Set when the call that runs now must be followed by SIGKILL.
+thread_local bool killAfterCall = false;
+
+// Runs the side effects of `append`, `rewrite`, `movefolder`, `sigterm` and
+// `sigkill`; true when the call must then fail or be cut as the rule says.
 bool Apply() {
   switch (rule.action) {
     case kAppend:
@@ -207,6 +228,12 @@ bool Apply() {
     case kSignal:
       kill(getpid(), SIGTERM);
       return false;
+    case kKill:
+      kill(getpid(), SIGKILL);
+      return false;
+    case kKillAfter:
+      killAfterCall = true;
+      return false;
     default:
       return true;
   }
@@ -215,6 +242,14 @@ bool Apply() {
 template <typename Fn>
 Fn Next(const char* name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+// Passes a call's result through, killing the process first when the rule
+// said so for this call.
+template <typename T>
+T Done(T result) {
+  if (killAfterCall) kill(getpid(), SIGKILL);
+  return result;
 }
 
 }  // namespace
@@ -237,7 +272,7 @@ int open(const char* path, int flags, ...) {
   }
   const int fd = real(path, flags, mode);
   if (fd >= 0 && fd < kMaxFds) watched[fd] = matches;
-  return fd;
+  return Done(fd);
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {
@@ -248,7 +283,7 @@ ssize_t read(int fd, void* buffer, size_t size) {
     errno = rule.error;
     return -1;
   }
-  return real(fd, buffer, size);
+  return Done(real(fd, buffer, size));
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
@@ -259,7 +294,7 @@ ssize_t write(int fd, const void* buffer, size_t size) {
     errno = rule.error;
     return -1;
   }
-  return real(fd, buffer, size);
+  return Done(real(fd, buffer, size));
 }
 
 int fsync(int fd) {
@@ -268,7 +303,7 @@ int fsync(int fd) {
     errno = rule.error;
     return -1;
   }
-  return real(fd);
+  return Done(real(fd));
 }
 
 int close(int fd) {
@@ -280,7 +315,7 @@ int close(int fd) {
     errno = rule.error;
     return -1;
   }
-  return real(fd);
+  return Done(real(fd));
 }
 
 int openat(int folder, const char* path, int flags, ...) {
@@ -299,7 +334,7 @@ int openat(int folder, const char* path, int flags, ...) {
   }
   const int fd = real(folder, path, flags, mode);
   if (fd >= 0 && fd < kMaxFds) watched[fd] = matches;
-  return fd;
+  return Done(fd);
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
@@ -308,7 +343,7 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     errno = rule.error;
     return -1;
   }
-  return real(fromFolder, from, toFolder, to);
+  return Done(real(fromFolder, from, toFolder, to));
 }
 
 int rename(const char* from, const char* to) {
@@ -317,7 +352,7 @@ int rename(const char* from, const char* to) {
     errno = rule.error;
     return -1;
   }
-  return real(from, to);
+  return Done(real(from, to));
 }
 
 iconv_t iconv_open(const char* to, const char* from) {
