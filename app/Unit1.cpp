@@ -57,8 +57,9 @@ void TForm1::FormShow() {
   // A missing file leaves an empty model, whose answer the host can take. A
   // file that is there but cannot be read is the host's selection: an answer
   // from an empty model would delete it, so nothing will be written.
-  unreadable_ =
-      !JG->OpenTempFile(TempFilePath(), &reason) && KindOfFile(TempFilePath()) != FileKind::Missing;
+  const bool read = JG->OpenTempFile(TempFilePath(), &reason);
+  missing_ = !read && KindOfFile(TempFilePath()) == FileKind::Missing;
+  unreadable_ = !read && !missing_;
   JG->S_Init();
   view_.SetEditText(IntToText(sep));
   const std::array<bool, 5> boxes = {ch1, ch2, ch3, ch4, ch5};
@@ -67,8 +68,28 @@ void TForm1::FormShow() {
   AppendIntText(status, JG->EntSldCN());
   status += u" 円環ソリッド：";
   AppendIntText(status, JG->EntSldON() + JG->EntSldGN());
-  view_.SetStatus(status);
+  // Started by hand, without a file from Jw_cad: there is nothing to answer.
+  view_.SetStatus(missing_ ? kNoExchangeFileStatus : std::u16string_view(status));
   if (unreadable_) Fail(kCannotReadMessage, TextFromUtf8(reason));
+}
+
+ConversionChoices TForm1::Choices() const {
+  ConversionChoices choices;
+  choices.sep = sep;
+  choices.ch1 = ch1;
+  choices.ch2 = ch2;
+  choices.ch3 = ch3;
+  choices.ch4 = ch4;
+  choices.ch5 = ch5;
+  return choices;
+}
+
+bool TForm1::NothingToConvert() {
+  if (!missing_ && !CountConvertible(*JG, Choices()).Nothing()) return false;
+  // An answer would only give the selection back, after "hd" had deleted
+  // it: the file stays as Jw_cad wrote it, which Jw_cad reads as "not run".
+  view_.SetStatus(missing_ ? kNoExchangeFileStatus : kNothingToConvertStatus);
+  return true;
 }
 
 void TForm1::Fail(std::u16string_view status, std::u16string_view reason) {
@@ -89,12 +110,15 @@ void TForm1::Button1Click() {
   ch3 = view_.Checked(3);
   ch4 = view_.Checked(4);
   ch5 = view_.Checked(5);
-  if (ch1 || ch2 || ch3 || ch4 || ch5) {
-    OKflag = true;
-    view_.Close();
-  } else {
+  if (!(ch1 || ch2 || ch3 || ch4 || ch5)) {
     view_.ShowMessage(kNoKindChosenMessage);
+    return;
   }
+  // Nothing to convert: the dialog stays open, so that the status line can
+  // say why and another kind can be ticked; Cancel ends it.
+  if (JG && !unreadable_ && NothingToConvert()) return;
+  OKflag = true;
+  view_.Close();
 }
 
 void TForm1::Button2Click() {
@@ -109,7 +133,7 @@ void TForm1::FormClose() {
   // written.
   if (OKflag && JG && !unreadable_) {
     RunGaibuProc();
-    if (!failed_) {
+    if (!failed_ && !interrupted_) {
       const auto [left, top] = view_.WindowPosition();
       Fmx = left;
       Fmy = top;
@@ -154,13 +178,8 @@ void TForm1::SaveDatFile() {
 }
 
 void TForm1::RunGaibuProc() {
-  ConversionChoices choices;
-  choices.sep = sep;
-  choices.ch1 = ch1;
-  choices.ch2 = ch2;
-  choices.ch3 = ch3;
-  choices.ch4 = ch4;
-  choices.ch5 = ch5;
+  if (NothingToConvert()) return;
+  const ConversionChoices choices = Choices();
   const StatusCallback status = [this](std::u16string_view text) { view_.SetStatus(text); };
   ConversionResult result = ConvertSolidsInModel(*JG, choices, status);
   // When the conversion could not be completed, the exchange file stays as the host
@@ -184,6 +203,12 @@ void TForm1::RunGaibuProc() {
           return true;
         },
         &error, &JG->LoadedIdentity());
+  }
+  if (result.interrupted) {
+    // Escape held while writing is the user's Cancel: the file keeps its bytes.
+    interrupted_ = true;
+    view_.SetStatus(kInterruptedStatus);
+    return;
   }
   if (!result.ok) {
     Fail(kCannotConvertMessage, TextFromUtf8(result.error));

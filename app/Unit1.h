@@ -11,6 +11,7 @@
 #include <utility>
 
 class TJGdata;
+struct ConversionChoices;
 
 /// What TForm1 needs of the window that shows it. Check boxes are numbered
 /// 1 to 5 (CheckBox1 .. CheckBox5).
@@ -68,6 +69,9 @@ class TForm1 {
   /// True when the run could not do what was asked: the exchange file could
   /// not be read, converted or written. The program then exits with status 1.
   bool Failed() const { return failed_; }
+  /// True when Escape was held while the answer was written: taken as
+  /// Cancel, the exchange file and the settings file keep their bytes.
+  bool Interrupted() const { return interrupted_; }
 
   /// Full path of the exchange file, read on show and written on OK.
   std::filesystem::path TempFilePath() const;
@@ -87,11 +91,17 @@ class TForm1 {
 
  private:
   void Fail(std::u16string_view status, std::u16string_view message);
+  ConversionChoices Choices() const;  ///< sep and ch1 to ch5
+  /// True, with the reason in the status line, when OK has nothing to do:
+  /// no exchange file, or no solid of a chosen kind in it.
+  bool NothingToConvert();
 
   TForm1View& view_;
   std::filesystem::path programPath_;
   bool closed_ = false;
-  bool unreadable_ = false;  ///< the exchange file exists but could not be read
+  bool missing_ = false;      ///< there is no exchange file (the program was started by hand)
+  bool unreadable_ = false;   ///< the exchange file exists but could not be read
+  bool interrupted_ = false;  ///< Escape stopped the writing of the answer
   bool failed_ = false;
 };
 
@@ -107,6 +117,14 @@ inline constexpr std::u16string_view kCannotWriteMessage = u"JWC_TEMP.TXT に書
 inline constexpr std::u16string_view kFileKeptMessage =
     u"JWC_TEMP.TXT は元のままです（Jw_cad の図形は変わりません）。";
 inline constexpr std::u16string_view kTempFileName = u"JWC_TEMP.TXT";
+/// Status lines of an OK that writes nothing: the exchange file is left as
+/// Jw_cad wrote it, which Jw_cad reads as "not run".
+inline constexpr std::u16string_view kNothingToConvertStatus =
+    u"変換するソリッドがありません（JWC_TEMP.TXT は変更しません）";
+inline constexpr std::u16string_view kNoExchangeFileStatus =
+    u"JWC_TEMP.TXT がありません（Jw_cad の外部変形から実行してください）";
+inline constexpr std::u16string_view kInterruptedStatus =
+    u"中断しました（JWC_TEMP.TXT は元のままです）";
 inline constexpr std::u16string_view kOkCaption = u"ＯＫ (&Y)";
 inline constexpr std::u16string_view kCancelCaption = u"キャンセル (&N)";
 inline constexpr std::u16string_view kGroupCaption = u"対象図形(&E)";

@@ -122,8 +122,9 @@ TEST_F(ControllerTest, FirstRunUsesDefaults) {
   EXPECT_FALSE(form_->OKflag);
   EXPECT_EQ(dir_ / "tamsu.dat", form_->DatFile);
   EXPECT_EQ(dir_, form_->ExeFolder);
-  // The status line is cleared first, then shows the counts of the (empty) model.
-  EXPECT_EQ((std::vector<std::u16string>{u"", u"円ソリッド：0 円環ソリッド：0"}), view_.statuses);
+  // The status line is cleared first, then says that there is no exchange file.
+  EXPECT_EQ((std::vector<std::u16string>{u"", std::u16string(kNoExchangeFileStatus)}),
+            view_.statuses);
 }
 
 TEST_F(ControllerTest, SettingsFileIsNamedAfterTheProgram) {
@@ -209,6 +210,7 @@ TEST_F(ControllerTest, ReadsSettingsFile) {
 TEST_F(ControllerTest, ConfirmedRunWritesEightSettingsLines) {
   // A ninth line in the old file does not survive; the position is the one at closing.
   WriteBytes(Settings(), "10\r\n20\r\n30\r\n1\r\n1\r\n1\r\n1\r\n1\r\nextra\r\n");
+  WriteBytes(Exchange(), kExchangeWithSolids);
   Show();
   view_.position = {321, -5};  // the user moved the window
   view_.edit = u"12";
@@ -236,6 +238,7 @@ TEST_F(ControllerTest, DivisionCountIsClampedOnOk) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(Utf8(c.typed));
     fs::remove(Settings());
+    WriteBytes(Exchange(), kExchangeWithSolids);
     view_ = FakeView();
     Show();
     view_.edit = c.typed;
@@ -326,7 +329,8 @@ TEST_F(ControllerTest, StatusLineCountsCircleAndRingSolids) {
     std::u16string status;
   };
   const Case kCases[] = {
-      {"no exchange file", "", u"円ソリッド：0 円環ソリッド：0"},
+      {"no exchange file", "", std::u16string(kNoExchangeFileStatus)},
+      {"nothing to convert", "hq\r\n 0 0 1 1\r\n", u"円ソリッド：0 円環ソリッド：0"},
       {"four circle, two ring solids", std::string(kExchangeWithSolids),
        u"円ソリッド：4 円環ソリッド：2"},
       // "se" solids are neither circle solids nor ring solids for the dialog.
@@ -444,21 +448,121 @@ TEST_F(ControllerTest, CloseHandlerRunsOnce) {
   EXPECT_EQ("hd\r\n", answer.substr(0, 4));
 }
 
-TEST_F(ControllerTest, HoldingEscapeWhileWritingSendsNoEntities) {
-  // The key is polled every 100 entities; hold it from the start.
+// The Escape key as a test holds it: down from poll number escapeHeldFrom on.
+int escapePolls = 0;
+int escapeHeldFrom = 0;
+bool EscapeHeldForTest() { return ++escapePolls >= escapeHeldFrom; }
+
+TEST_F(ControllerTest, HoldingEscapeWhileWritingIsCancel) {
+  // The key is polled every 100 entities. Held from the start, or only when
+  // the 200th is reached, it stops the writing: the user meant Cancel, so the
+  // exchange file and the settings keep every byte.
   std::string exchange = "hq\r\nlg0\r\nly0\r\n#\r\n";
   for (int i = 0; i < 250; ++i) exchange += "sc " + std::to_string(i) + " 0 1 1 0 0 1 100\r\n";
-  WriteBytes(Exchange(), exchange);
-  Show();
-  SetEscapeProbe([] { return true; });
-  form_->Button1Click();
-  SetEscapeProbe(nullptr);
+  const std::string settings = "30\r\n40\r\n9\r\n1\r\n1\r\n1\r\n1\r\n1\r\n";
+  for (const int heldFromPoll : {1, 3}) {
+    SCOPED_TRACE(heldFromPoll);
+    WriteBytes(Exchange(), exchange);
+    WriteBytes(Settings(), settings);
+    view_ = FakeView();
+    Show();
+    escapePolls = 0;
+    escapeHeldFrom = heldFromPoll;
+    SetEscapeProbe(EscapeHeldForTest);
+    form_->Button1Click();
+    SetEscapeProbe(nullptr);
 
-  const std::string answer = ReadBytes(Exchange());
-  EXPECT_NE(exchange, answer);                      // an answer was written ...
-  EXPECT_EQ(std::string::npos, answer.find("hd"));  // ... but deletes nothing
-  EXPECT_EQ(std::string::npos, answer.find("sc "));
-  EXPECT_TRUE(fs::exists(Settings()));  // the confirmed run still stores the settings
+    EXPECT_EQ(heldFromPoll, escapePolls);
+    EXPECT_EQ(1, view_.closeCount);
+    EXPECT_TRUE(form_->Interrupted());
+    EXPECT_FALSE(form_->Failed()) << "a cancel, not a failure: the program exits with 0";
+    EXPECT_EQ(exchange, ReadBytes(Exchange()));
+    EXPECT_EQ(settings, ReadBytes(Settings()));
+    EXPECT_EQ(kInterruptedStatus, view_.statuses.back());
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()))
+        << "no temporary file is left";
+  }
+}
+
+TEST_F(ControllerTest, OkWithNothingToConvertWritesNothingAndStaysOpen) {
+  // An answer would only give the selection back after deleting it. The
+  // exchange file stays as Jw_cad wrote it; the dialog stays open and says why.
+  struct Case {
+    const char* name;
+    std::string exchange;  // empty: no file at all
+    std::array<bool, 5> boxes;
+    std::u16string_view status;
+  };
+  const Case kCases[] = {
+      {"lines and circles only",
+       "hq\r\n 0 0 1 1\r\nci 0 0 5\r\n",
+       {true, true, true, true, true},
+       kNothingToConvertStatus},
+      {"a sector and a ring, both unticked",
+       "hq\r\nsc 0 0 10 1 0 0 1 0\r\nsg 0 0 10 1 0 0 3 5\r\n",
+       {true, false, true, true, false},
+       kNothingToConvertStatus},
+      {"only the sector box ticked, no sector",
+       "hq\r\nsc 0 0 10 1 0 0 6.28318530717959 100\r\nso 0 0 9 1 0 0 3 5\r\n",
+       {false, true, false, false, false},
+       kNothingToConvertStatus},
+      {"a circle solid of an unknown shape",
+       "hq\r\nsc 0 0 10 1 0 0 3 7\r\n",
+       {true, true, true, true, true},
+       kNothingToConvertStatus},
+      {"no exchange file (started by hand)",
+       "",
+       {true, true, true, true, true},
+       kNoExchangeFileStatus},
+  };
+  const std::string settings = "11\r\n12\r\n13\r\n1\r\n1\r\n1\r\n1\r\n1\r\n";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Exchange());
+    if (!c.exchange.empty()) WriteBytes(Exchange(), c.exchange);
+    WriteBytes(Settings(), settings);
+    view_ = FakeView();
+    Show();
+    view_.boxes = c.boxes;
+    form_->Button1Click();
+
+    EXPECT_EQ(0, view_.closeCount) << "the dialog stays open";
+    EXPECT_FALSE(form_->OKflag);
+    EXPECT_EQ(c.status, view_.statuses.back());
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(c.exchange.empty(), !fs::exists(Exchange())) << "no answer is made up";
+    if (!c.exchange.empty()) {
+      EXPECT_EQ(c.exchange, ReadBytes(Exchange()));
+    }
+    EXPECT_EQ(settings, ReadBytes(Settings()));
+
+    form_->Button2Click();
+    EXPECT_EQ(1, view_.closeCount);
+    EXPECT_FALSE(form_->Failed());
+    if (!c.exchange.empty()) {
+      EXPECT_EQ(c.exchange, ReadBytes(Exchange()));
+    }
+    EXPECT_EQ(settings, ReadBytes(Settings()));
+  }
+
+  // Still open, the dialog takes another kind: ticking the one the file holds
+  // converts it.
+  WriteBytes(Exchange(), "hq\r\nsc 0 0 10 1 0 0 6.28318530717959 100\r\n");
+  view_ = FakeView();
+  Show();
+  view_.boxes = {false, true, false, false, false};
+  view_.edit = u"3";
+  form_->Button1Click();
+  ASSERT_EQ(0, view_.closeCount);
+  view_.boxes = {true, false, false, false, false};
+  form_->Button1Click();
+  ASSERT_EQ(1, view_.closeCount);
+  EXPECT_EQ("hd\r\nlg0\r\nly0\r\nlc1\r\nsl ", ReadBytes(Exchange()).substr(0, 22));
+  EXPECT_EQ(
+      "\xEF\xBB\xBF"
+      "11\r\n12\r\n3\r\n1\r\n0\r\n0\r\n0\r\n0\r\n",
+      ReadBytes(Settings()));
 }
 
 }  // namespace
