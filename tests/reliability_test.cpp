@@ -682,7 +682,7 @@ TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
        {"-q", "--info", "FILE"},
        Limits{0, rlim_t{48} << 20},
        1,
-       "not enough memory to read FILE (24 MB)"},
+       "cannot read 'FILE': not enough memory to read it (24 MB)"},
       // 2.2 million circle solids in 999 divisions: beyond 32-bit indexes.
       {"more triangles than 32-bit indexes",
        [](std::ofstream& out) { out << CircleSolids(2200000); },
