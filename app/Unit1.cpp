@@ -35,6 +35,23 @@ int32_t ClampDivisions(int32_t n) {
 
 }  // namespace
 
+int32_t DivisionsFromText(std::u16string_view text) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return -1;
+  int32_t value = 0;
+  for (const char16_t c : text) {
+    int digit = -1;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    if (c >= u'０' && c <= u'９') digit = c - u'０';
+    if (digit < 0) return -1;
+    value = value * 10 + digit;
+    if (value > kMaxDivisions) return -1;  // also keeps a long number from overflowing
+  }
+  return value < kMinDivisions ? -1 : value;
+}
+
 TForm1::TForm1(TForm1View& view, std::filesystem::path programPath)
     : view_(view), programPath_(std::move(programPath)) {}
 
@@ -104,7 +121,15 @@ void TForm1::Fail(std::u16string_view status, std::u16string_view reason) {
 }
 
 void TForm1::Button1Click() {
-  sep = ClampDivisions(TextToInt(view_.EditText()));
+  // A division count the box does not hold is said, not silently replaced:
+  // the count is kept for next time, and a wrong one would stay unnoticed.
+  const int32_t divisions = DivisionsFromText(view_.EditText());
+  if (divisions < 0) {
+    view_.ShowMessage(kDivisionsMessage);
+    view_.SelectEditText();
+    return;
+  }
+  sep = divisions;
   ch1 = view_.Checked(1);
   ch2 = view_.Checked(2);
   ch3 = view_.Checked(3);

@@ -34,6 +34,9 @@ class TForm1View {
   virtual void Close() = 0;
   /// The simple message box with an OK button; returns when it is dismissed.
   virtual void ShowMessage(std::u16string_view text) = 0;
+  /// Gives the division box (Edit1) the focus with all of its text selected,
+  /// so that what is typed next replaces it.
+  virtual void SelectEditText() = 0;
 };
 
 /// The dialog's fields and handlers. One instance per run; it owns the
@@ -50,7 +53,8 @@ class TForm1 {
   /// Loads the settings and the exchange file and fills the controls. Run
   /// once, as the window is first shown.
   void FormShow();
-  /// OK: takes the controls' values; closes confirmed, or asks for a kind.
+  /// OK: takes the controls' values; closes confirmed, or says what is
+  /// missing (a division count of 3 to 999, a kind) and stays open.
   void Button1Click();
   /// Cancel: closes without writing anything.
   void Button2Click();
@@ -128,7 +132,14 @@ inline constexpr std::u16string_view kInterruptedStatus =
 inline constexpr std::u16string_view kOkCaption = u"ＯＫ (&Y)";
 inline constexpr std::u16string_view kCancelCaption = u"キャンセル (&N)";
 inline constexpr std::u16string_view kGroupCaption = u"対象図形(&E)";
-inline constexpr std::u16string_view kDivisionsCaption = u"分割数：";
+inline constexpr std::u16string_view kDivisionsCaption = u"分割数(&D)：";
+/// OK with a division box that holds no whole number from 3 to 999.
+inline constexpr std::u16string_view kDivisionsMessage =
+    u"分割数には 3 から 999 までの整数を入れてください。";
+/// How many characters the division box takes: room for blanks around the
+/// number, and for a number too long, which is then refused with the message
+/// instead of being cut short.
+inline constexpr int kDivisionsMaxLength = 12;
 inline constexpr int kMemoLineCount = 17;
 extern const std::u16string_view kMemoLines[kMemoLineCount];
 extern const std::u16string_view kCheckBoxCaptions[5];
@@ -136,3 +147,9 @@ extern const std::u16string_view kCheckBoxCaptions[5];
 /// Lowest and highest division count.
 inline constexpr int32_t kMinDivisions = 3;
 inline constexpr int32_t kMaxDivisions = 999;
+
+/// The division count the box holds: a whole number from 3 to 999 in
+/// half-width or full-width digits ("２４", as the Japanese input method
+/// types it), blanks (also "　") around it allowed. Anything else, signs and
+/// fractions included, is -1.
+int32_t DivisionsFromText(std::u16string_view text);

@@ -57,6 +57,7 @@ class FakeView : public TForm1View {
     form->FormClose();
   }
   void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
+  void SelectEditText() override { ++editSelections; }
 
   TForm1* form = nullptr;
   std::pair<int32_t, int32_t> position{0, 0};
@@ -66,6 +67,7 @@ class FakeView : public TForm1View {
   std::vector<std::u16string> statuses;
   std::vector<std::u16string> messages;
   int closeCount = 0;
+  int editSelections = 0;
 };
 
 // One run of the dialog in a private folder that stands for the program's.
@@ -226,17 +228,23 @@ TEST_F(ControllerTest, ConfirmedRunWritesEightSettingsLines) {
   EXPECT_EQ(nullptr, form_->JG);
 }
 
-TEST_F(ControllerTest, DivisionCountIsClampedOnOk) {
+TEST_F(ControllerTest, DivisionBoxTakesWholeNumbersFromThreeTo999) {
+  // Blanks around the number and the full-width digits of the Japanese input
+  // method are the same number; anything else is said, never replaced.
   struct Case {
     std::u16string typed;
-    std::string storedLine;
+    int32_t divisions;  // -1: refused with the message, the dialog stays open
   };
   const Case kCases[] = {
-      {u"0", "3"}, {u"1", "3"},   {u"2", "3"},     {u"", "3"},       {u"abc", "3"},  {u"-5", "3"},
-      {u"3", "3"}, {u"17", "17"}, {u"999", "999"}, {u"1000", "999"}, {u" 42", "42"}, {u"4.5", "3"},
+      {u"3", 3},    {u"17", 17},   {u"999", 999},   {u"007", 7},       {u" 42", 42},
+      {u"24 ", 24}, {u"\t5\t", 5}, {u"２４", 24},   {u"　２４　", 24}, {u"9９9", 999},
+      {u"0", -1},   {u"2", -1},    {u"", -1},       {u"   ", -1},      {u"abc", -1},
+      {u"-5", -1},  {u"+5", -1},   {u"1000", -1},   {u"1234", -1},     {u"99999999999", -1},
+      {u"4.5", -1}, {u"2 4", -1},  {u"２．４", -1}, {u"24x", -1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(Utf8(c.typed));
+    EXPECT_EQ(c.divisions, DivisionsFromText(c.typed));
     fs::remove(Settings());
     WriteBytes(Exchange(), kExchangeWithSolids);
     view_ = FakeView();
@@ -244,11 +252,26 @@ TEST_F(ControllerTest, DivisionCountIsClampedOnOk) {
     view_.edit = c.typed;
     form_->Button1Click();
     EXPECT_EQ(c.typed, view_.edit);  // the edit box keeps what was typed
-    EXPECT_EQ(
-        "\xEF\xBB\xBF"
-        "50\r\n50\r\n" +
-            c.storedLine + "\r\n1\r\n1\r\n1\r\n1\r\n1\r\n",
-        ReadBytes(Settings()));
+    if (c.divisions < 0) {
+      EXPECT_EQ(std::vector<std::u16string>{std::u16string(kDivisionsMessage)}, view_.messages);
+      EXPECT_EQ(1, view_.editSelections) << "the box is selected for the correction";
+      EXPECT_EQ(0, view_.closeCount);
+      EXPECT_FALSE(fs::exists(Settings()));
+      EXPECT_EQ(std::string(kExchangeWithSolids), ReadBytes(Exchange()));
+      view_.edit = u"５";  // corrected, OK goes ahead
+      form_->Button1Click();
+      EXPECT_EQ(1, view_.closeCount);
+      EXPECT_EQ(5, form_->sep);
+    } else {
+      EXPECT_TRUE(view_.messages.empty());
+      EXPECT_EQ(0, view_.editSelections);
+      EXPECT_EQ(1, view_.closeCount);
+      EXPECT_EQ(
+          "\xEF\xBB\xBF"
+          "50\r\n50\r\n" +
+              std::to_string(c.divisions) + "\r\n1\r\n1\r\n1\r\n1\r\n1\r\n",
+          ReadBytes(Settings()));
+    }
   }
 }
 
@@ -352,7 +375,7 @@ TEST_F(ControllerTest, StatusLineCountsCircleAndRingSolids) {
 
 TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
   // The answer must be what the conversion gives for the choices the dialog
-  // took from its controls: the clamped division count and the ticked boxes.
+  // took from its controls: the division count and the ticked boxes.
   struct Case {
     const char* name;
     std::u16string typed;
@@ -360,12 +383,12 @@ TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
     ConversionChoices expected;
   };
   const Case kCases[] = {
-      {"all kinds, 2 typed",
-       u"2",
+      {"all kinds, 3 typed",
+       u"3",
        {true, true, true, true, true},
        {3, true, true, true, true, true}},
-      {"sectors and rings, 1000 typed",
-       u"1000",
+      {"sectors and rings, 999 typed in full-width digits",
+       u"９９９",
        {false, true, false, false, true},
        {999, false, true, false, false, true}},
       {"rings only",

@@ -182,6 +182,7 @@ class RecordingView : public TForm1View {
     form->FormClose();
   }
   void ShowMessage(std::u16string_view) override { ++messages; }
+  void SelectEditText() override {}
 
   TForm1* form = nullptr;
   std::pair<int32_t, int32_t> position{0, 0};

@@ -15,6 +15,7 @@
 #include <FL/x.H>
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/Platform.h"
 
@@ -74,6 +75,12 @@ class GroupBox : public Fl_Group {
     }
     draw_children();
   }
+};
+
+// A label whose "&D" underlines the D, the access key of the control after it.
+class AccessKeyLabel : public Fl_Box {
+ public:
+  AccessKeyLabel(int x, int y, int w, int h) : Fl_Box(x, y, w, h) { set_flag(SHORTCUT_LABEL); }
 };
 
 // The read-only memo: fixed lines, a vertical scroll bar only, never the
@@ -163,7 +170,7 @@ Form1Window::Form1Window(std::filesystem::path programPath)
   }
   groupBox1_->end();
 
-  label2_ = new Fl_Box(184, 92, 53, 16);
+  label2_ = new AccessKeyLabel(184, 92, 70, 16);
   Style(label2_);
   label2_->box(FL_NO_BOX);
   label2_->copy_label(ToUtf8(kDivisionsCaption).c_str());
@@ -172,7 +179,7 @@ Form1Window::Form1Window(std::filesystem::path programPath)
   edit1_ = new NumberEdit(200, 114, 57, 21);
   edit1_->textfont(g_dialogFont);
   edit1_->textsize(kDialogFontSize);
-  edit1_->maximum_size(3);
+  edit1_->maximum_size(kDivisionsMaxLength);
   edit1_->value("24");
   end();
 
@@ -231,6 +238,11 @@ void Form1Window::Close() {
   hide();
 }
 
+void Form1Window::SelectEditText() {
+  edit1_->take_focus();
+  edit1_->position(static_cast<int>(std::strlen(edit1_->value())), 0);
+}
+
 void Form1Window::ShowMessage(std::u16string_view text) {
   fl_message_title(ToUtf8(kApplicationTitle).c_str());
   fl_message("%s", ToUtf8(text).c_str());
@@ -251,6 +263,9 @@ int Form1Window::handle(int event) {
           return 1;
         case 'e':
           checkBoxes_[0]->take_focus();
+          return 1;
+        case 'd':
+          SelectEditText();
           return 1;
         default:
           break;
