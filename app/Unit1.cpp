@@ -70,11 +70,10 @@ void TForm1::FormShow() {
   view_.SetStatus(u"");
   OKflag = false;
   JG = std::make_unique<TJGdata>();
-  std::string reason;
   // A missing file leaves an empty model, whose answer the host can take. A
   // file that is there but cannot be read is the host's selection: an answer
   // from an empty model would delete it, so nothing will be written.
-  const bool read = JG->OpenTempFile(TempFilePath(), &reason);
+  const bool read = JG->OpenTempFile(TempFilePath());
   missing_ = !read && KindOfFile(TempFilePath()) == FileKind::Missing;
   unreadable_ = !read && !missing_;
   JG->S_Init();
@@ -87,7 +86,7 @@ void TForm1::FormShow() {
   AppendIntText(status, JG->EntSldON() + JG->EntSldGN());
   // Started by hand, without a file from Jw_cad: there is nothing to answer.
   view_.SetStatus(missing_ ? kNoExchangeFileStatus : std::u16string_view(status));
-  if (unreadable_) Fail(kCannotReadMessage, TextFromUtf8(reason));
+  if (unreadable_) Fail(kCannotReadMessage, kReadRemedy);
 }
 
 ConversionChoices TForm1::Choices() const {
@@ -109,12 +108,12 @@ bool TForm1::NothingToConvert() {
   return true;
 }
 
-void TForm1::Fail(std::u16string_view status, std::u16string_view reason) {
+void TForm1::Fail(std::u16string_view status, std::u16string_view remedy) {
   failed_ = true;
   view_.SetStatus(status);
   std::u16string message(status);
   message += u"\n";
-  message += reason;
+  message += remedy;
   message += u"\n";
   message += kFileKeptMessage;
   view_.ShowMessage(message);
@@ -210,7 +209,7 @@ void TForm1::RunGaibuProc() {
   // When the conversion could not be completed, the exchange file stays as the host
   // wrote it, which the host reads as "nothing done".
   if (!result.ok) {
-    Fail(kCannotConvertMessage, TextFromUtf8(result.error));
+    Fail(kCannotConvertMessage, kConvertRemedy);
     return;
   }
   std::string error;
@@ -236,8 +235,17 @@ void TForm1::RunGaibuProc() {
     return;
   }
   if (!result.ok) {
-    Fail(kCannotConvertMessage, TextFromUtf8(result.error));
+    Fail(kCannotConvertMessage, kConvertRemedy);
     return;
   }
-  if (!saved) Fail(kCannotWriteMessage, TextFromUtf8(error));
+  if (saved) return;
+  // What to do depends on what stands in the way now.
+  const std::filesystem::path file = TempFilePath();
+  if (JG->LoadedIdentity().known && !(IdentityOfFile(file) == JG->LoadedIdentity())) {
+    Fail(kCannotWriteMessage, kChangedRemedy);
+  } else if (IsReadOnlyFile(file)) {
+    Fail(kCannotWriteMessage, kReadOnlyRemedy);
+  } else {
+    Fail(kCannotWriteMessage, kWriteRemedy);
+  }
 }

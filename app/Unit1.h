@@ -94,7 +94,9 @@ class TForm1 {
   std::unique_ptr<TJGdata> JG;      ///< the drawing model, from FormShow to FormClose
 
  private:
-  void Fail(std::u16string_view status, std::u16string_view message);
+  /// Says in the status line and a message box that the run failed, with
+  /// what to do; the program will exit with 1.
+  void Fail(std::u16string_view status, std::u16string_view remedy);
   ConversionChoices Choices() const;  ///< sep and ch1 to ch5
   /// True, with the reason in the status line, when OK has nothing to do:
   /// no exchange file, or no solid of a chosen kind in it.
@@ -113,11 +115,30 @@ class TForm1 {
 inline constexpr std::u16string_view kApplicationTitle = u"Tamsu－円ソリッド→三角ソリッド変換";
 inline constexpr std::u16string_view kNoKindChosenMessage = u"対象図形を指示して下さい";
 /// The status line and the first line of the message box when the exchange
-/// file cannot be read, converted or written; the message box adds the reason
-/// and kFileKeptMessage.
+/// file cannot be read, converted or written; the message box adds what to
+/// do (a k...Remedy) and kFileKeptMessage. Every text a user of the dialog
+/// sees is Japanese: the reasons the file layer gives in English are not
+/// shown, the remedy is chosen by what is found.
 inline constexpr std::u16string_view kCannotReadMessage = u"JWC_TEMP.TXT を読み込めません。";
 inline constexpr std::u16string_view kCannotConvertMessage = u"変換できません。";
 inline constexpr std::u16string_view kCannotWriteMessage = u"JWC_TEMP.TXT に書き込めません。";
+inline constexpr std::u16string_view kReadRemedy =
+    u"Jw_cad の外部変形からもう一度実行して下さい。ほかのプログラム（ウイルス対策ソフトなど）が"
+    u"JWC_TEMP.TXT を開いていると読めないことがあります。";
+inline constexpr std::u16string_view kConvertRemedy =
+    u"図形が多すぎて、変換したあとの図形がメモリに入りません。分割数を小さくするか、選択する図形を"
+    u"減らして、もう一度実行して下さい。";
+inline constexpr std::u16string_view kChangedRemedy =
+    u"変換の間にほかのプログラムが JWC_TEMP.TXT を書き換えました。Jw_cad の外部変形から"
+    u"もう一度実行して下さい。";
+inline constexpr std::u16string_view kReadOnlyRemedy =
+    u"JWC_TEMP.TXT が読み取り専用です。Tamsu のフォルダを C:\\jww\\Tamsu のような書き込める"
+    u"フォルダに置き直し、そこから実行して下さい。";
+inline constexpr std::u16string_view kWriteRemedy =
+    u"Tamsu のフォルダに書き込めないか、ディスクの空きが足りません。Tamsu を C:\\jww\\Tamsu "
+    u"のような"
+    u"書き込めるフォルダ（C:\\Program Files の中でない場所）に置き直すか、ディスクの空きを"
+    u"増やして、もう一度実行して下さい。";
 inline constexpr std::u16string_view kFileKeptMessage =
     u"JWC_TEMP.TXT は元のままです（Jw_cad の図形は変わりません）。";
 inline constexpr std::u16string_view kTempFileName = u"JWC_TEMP.TXT";

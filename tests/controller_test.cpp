@@ -600,6 +600,18 @@ bool SaysAll(const std::u16string& text, std::initializer_list<std::u16string_vi
   return true;
 }
 
+// Whether `text` is Japanese throughout: no Latin letter outside the names
+// of the programs, the file and the folders it mentions.
+bool WhollyJapanese(std::u16string text) {
+  for (const std::u16string_view name :
+       {u"JWC_TEMP.TXT", u"Jw_cad", u"C:\\jww\\Tamsu", u"C:\\Program Files", u"Tamsu"}) {
+    for (size_t at; (at = text.find(name)) != std::u16string::npos;) text.erase(at, name.size());
+  }
+  return std::none_of(text.begin(), text.end(), [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  });
+}
+
 TEST_F(ControllerTest, UnreadableExchangeFileIsNeverAnswered) {
   // The file is there but reading it fails: an answer from the empty model
   // would delete the host's selection. Whatever is pressed, nothing is written.
@@ -612,8 +624,8 @@ TEST_F(ControllerTest, UnreadableExchangeFileIsNeverAnswered) {
     Show();
     SetReadFailureForTesting("");
     ASSERT_EQ(1u, view_.messages.size());
-    EXPECT_TRUE(
-        SaysAll(view_.messages[0], {kCannotReadMessage, u"the disk went away", kFileKeptMessage}));
+    EXPECT_TRUE(SaysAll(view_.messages[0], {kCannotReadMessage, kReadRemedy, kFileKeptMessage}));
+    EXPECT_TRUE(WhollyJapanese(view_.messages[0])) << Utf8(view_.messages[0]);
     EXPECT_EQ(kCannotReadMessage, view_.statuses.back());
     if (ok) {
       form_->Button1Click();
@@ -633,17 +645,24 @@ TEST_F(ControllerTest, FailuresAfterOkLeaveBothFilesAndSaySo) {
     const char* name;
     std::function<void()> between;  // after the show, before OK
     std::u16string_view status;
-    std::u16string_view reason;
+    std::u16string_view remedy;
     bool exchangeKept;  // else another program's version stands
   };
   const Case kCases[] = {
       {"refused for size", [] { SetEntityLimitForTesting(10); }, kCannotConvertMessage,
-       u"more than 10 entities", true},
+       kConvertRemedy, true},
       {"cannot be written", [] { SetReplaceFileFailureForTesting("no space left on device"); },
-       kCannotWriteMessage, u"(JWC_TEMP.TXT is unchanged)", true},
+       kCannotWriteMessage, kWriteRemedy, true},
+      {"read-only",
+       [this] {
+         fs::permissions(Exchange(),
+                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       kCannotWriteMessage, kReadOnlyRemedy, true},
       {"changed meanwhile",
        [this] { WriteBytes(Exchange(), "hq\r\nchanged by another program\r\n"); },
-       kCannotWriteMessage, u"changed by another program", false},
+       kCannotWriteMessage, kChangedRemedy, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -657,8 +676,10 @@ TEST_F(ControllerTest, FailuresAfterOkLeaveBothFilesAndSaySo) {
     SetReplaceFileFailureForTesting("");
     EXPECT_EQ(1, view_.closeCount);
     ASSERT_EQ(1u, view_.messages.size());
-    EXPECT_TRUE(SaysAll(view_.messages[0], {c.status, c.reason, kFileKeptMessage}))
+    EXPECT_TRUE(SaysAll(view_.messages[0], {c.status, c.remedy, kFileKeptMessage}))
         << Utf8(view_.messages[0]);
+    EXPECT_TRUE(WhollyJapanese(view_.messages[0])) << Utf8(view_.messages[0]);
+    fs::permissions(Exchange(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(c.status, view_.statuses.back());
     EXPECT_EQ(
         c.exchangeKept ? std::string(kExchangeWithSolids) : "hq\r\nchanged by another program\r\n",

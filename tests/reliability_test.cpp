@@ -358,9 +358,9 @@ TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
   const std::vector<FaultCase> kCases = {
       // An exchange file that cannot be read is not answered at all.
       {"read:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
-      {"open:1:EACCES:JWC_TEMP.TXT", 1, Ends::kInput, "Permission denied"},
+      {"open:1:EACCES:JWC_TEMP.TXT", 1, Ends::kInput, "もう一度実行して下さい"},
       // An answer that cannot be written leaves the exchange file as it was.
-      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "(JWC_TEMP.TXT is unchanged)"},
+      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "ディスクの空きが足りません"},
       {"fsync:1:EIO:.tamsu-", 1, Ends::kInput, "JWC_TEMP.TXT に書き込めません。"},
       {"rename:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT は元のままです"},
       // Terminated while saving: no temporary beside the whole answer.
