@@ -31,7 +31,13 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + MessagePath(path) + "'"; }
+std::string Quoted(const std::filesystem::path& path) {
+  // Appended piece by piece: GCC 12 misreads "'" + text + "'" here (-Wrestrict).
+  std::string quoted(1, '\'');
+  quoted += MessagePath(path);
+  quoted += '\'';
+  return quoted;
+}
 
 bool IsStandardOutput(const std::filesystem::path& path) { return path == "-"; }
 
@@ -185,6 +191,165 @@ bool SaveSvg(const TJGdata& jg, const std::filesystem::path& path, std::string& 
   return SaveSvgFile(jg, path, &error);
 }
 
+// Converts one exchange file: over itself when `output` is empty, else into
+// `output` ("-": standard output). Returns kExitDone or kExitFailed, having
+// said why.
+int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
+                const std::filesystem::path& output) {
+  std::string error;
+  // Until a file is being replaced, Ctrl+C simply ends the program: nothing
+  // has been written yet. Each replacement below holds it back until the new
+  // file is complete and in place.
+  ProgressLine progress(!options.quiet && StderrIsTerminal());
+  TJGdata jg;
+  // Only the dialog aborts on Escape: the poll never asks to stop. The
+  // writer calls it every 100 entries, which makes it the progress tick of
+  // the otherwise silent building of the answer.
+  int64_t entriesWritten = 0;
+  jg.EscapePoll = [&progress, &jg, &entriesWritten] {
+    const int64_t entries = std::max<int64_t>(1, jg.EntN());
+    progress.Set(ProgressLine::kBuildingAnswer,
+                 static_cast<int>(std::min<int64_t>(99, entriesWritten * 100 / entries)));
+    entriesWritten += 100;
+    return false;
+  };
+
+  // Converting in place replaces the file: only an exchange file that Jw_cad
+  // wrote and that may be written is taken, unless --force says otherwise.
+  const bool inPlace = output.empty() && !options.info;
+  if (inPlace && KindOfFile(file) == FileKind::Regular) {
+    if (IsReadOnlyFile(file)) {
+      return Fail(progress, Quoted(file) + " is read-only; it is unchanged");
+    }
+    std::string readError;
+    if (!options.force && !BeginsWithHq(file, readError)) {
+      if (!readError.empty()) {
+        return Fail(progress, "cannot read " + Quoted(file) + ": " + readError);
+      }
+      return Fail(progress, Quoted(file) +
+                                " does not begin with the line hq that Jw_cad writes first, so "
+                                "it is not an exchange file waiting for an answer; it is "
+                                "unchanged (--force converts it anyway)");
+    }
+  }
+
+  progress.Set(ProgressLine::kReading);
+  if (!jg.OpenTempFile(file, &error)) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) error = "it is a folder";
+    return Fail(progress, "cannot read " + Quoted(file) + ": " + error);
+  }
+  jg.S_Init();
+
+  if (options.info) {
+    if (!options.svg.empty()) {
+      progress.Set(ProgressLine::kDrawing);
+      if (!SaveSvg(jg, options.svg, error)) {
+        return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
+      }
+    }
+    progress.Stop();
+    PrintInfo(jg);
+    return kExitDone;
+  }
+
+  // Nothing to convert: an answer would only delete the selection and draw
+  // it again. The file stays as Jw_cad wrote it ("not run"); -o gets a copy.
+  if (CountConvertible(jg, options.choices).Nothing()) {
+    if (!options.svg.empty()) {
+      progress.Set(ProgressLine::kDrawing);
+      if (!SaveSvg(jg, options.svg, error)) {
+        return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
+      }
+    }
+    std::error_code ec;
+    const bool copy = !output.empty() &&
+                      (IsStandardOutput(output) || !std::filesystem::equivalent(output, file, ec));
+    if (copy) {
+      progress.Set(ProgressLine::kSaving);
+      InterruptShield shield;
+      if (!CopyUnchanged(file, output, error)) {
+        return Fail(progress, "cannot write " + Quoted(output) + ": " + error);
+      }
+    }
+    progress.Stop();
+    std::FILE* const talk =
+        IsStandardOutput(output) || IsStandardOutput(options.svg) ? stderr : stdout;
+    if (!options.quiet) {
+      WriteMessage(talk, MessagePath(file) +
+                             ": nothing to convert (no circle solid of a chosen kind and no "
+                             "ring solid to convert); " +
+                             (copy ? "written unchanged to " + MessagePath(output)
+                                   : std::string("it is unchanged")) +
+                             "\n");
+      const std::string note = LeftOutNote(jg, options.choices);
+      if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
+    }
+    return kExitDone;
+  }
+
+  progress.Set(ProgressLine::kConverting, 0);
+  ConversionResult result =
+      ConvertSolidsInModel(jg, options.choices, {}, [&progress](int64_t done, int64_t total) {
+        if (done >= total) {
+          progress.Set(ProgressLine::kBuildingAnswer);
+        } else {
+          progress.Set(ProgressLine::kConverting, static_cast<int>(done * 100 / total));
+        }
+      });
+  if (!result.ok) {
+    return Fail(progress, "cannot convert " + Quoted(file) + ": " + result.error);
+  }
+
+  // The picture first: when it fails, nothing has been changed yet.
+  if (!options.svg.empty()) {
+    progress.Set(ProgressLine::kDrawing);
+    if (!SaveSvg(jg, options.svg, error)) {
+      return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
+    }
+  }
+
+  const std::filesystem::path& target = output.empty() ? file : output;
+  progress.Set(ProgressLine::kSaving);
+  bool saved = false;
+  if (IsStandardOutput(target)) {
+    std::string bytes;
+    try {
+      if (BuildAnswer(jg, result)) bytes = jg.AnswerBytes();
+    } catch (const std::bad_alloc&) {
+      return Fail(progress, "not enough memory for the answer");
+    }
+    if (result.ok) saved = WriteStandardOutput(bytes, error);
+  } else {
+    // The answer replaces the file that was read only while it is still that
+    // file: another program (or another run) may have changed it meanwhile.
+    // It goes to the file as it is made, so the shield covers the making too.
+    std::error_code ec;
+    const bool overInput = output.empty() || std::filesystem::equivalent(target, file, ec);
+    InterruptShield shield;
+    saved = jg.SaveTempFileAsBuilt(
+        target, [&jg, &result] { return BuildAnswer(jg, result); }, &error,
+        overInput ? &jg.LoadedIdentity() : nullptr);
+  }
+  if (!result.ok) {
+    return Fail(progress, "cannot convert " + Quoted(file) + ": " + result.error);
+  }
+  if (!saved) return Fail(progress, "cannot write the answer to " + Quoted(target) + ": " + error);
+  progress.Stop();
+
+  // With the answer on standard output, what is said about it goes to stderr.
+  std::FILE* const talk =
+      IsStandardOutput(target) || IsStandardOutput(options.svg) ? stderr : stdout;
+  if (!options.quiet) {
+    WriteMessage(talk, MessagePath(target) + ": " + std::to_string(result.triangles) +
+                           " triangle solids, " + std::to_string(result.quadrilaterals) +
+                           " quadrilateral solids\n");
+    const std::string note = LeftOutNote(jg, options.choices);
+    if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
+  }
+  return kExitDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,157 +383,12 @@ int main(int argc, char** argv) {
       break;
   }
 
-  // Until a file is being replaced, Ctrl+C simply ends the program: nothing
-  // has been written yet. Each replacement below holds it back until the new
-  // file is complete and in place.
-  ProgressLine progress(!options.quiet && StderrIsTerminal());
-  TJGdata jg;
-  // Only the dialog aborts on Escape: the poll never asks to stop. The
-  // writer calls it every 100 entries, which makes it the progress tick of
-  // the otherwise silent building of the answer.
-  int64_t entriesWritten = 0;
-  jg.EscapePoll = [&progress, &jg, &entriesWritten] {
-    const int64_t entries = std::max<int64_t>(1, jg.EntN());
-    progress.Set(ProgressLine::kBuildingAnswer,
-                 static_cast<int>(std::min<int64_t>(99, entriesWritten * 100 / entries)));
-    entriesWritten += 100;
-    return false;
-  };
-
-  // Converting in place replaces the file: only an exchange file that Jw_cad
-  // wrote and that may be written is taken, unless --force says otherwise.
-  const bool inPlace = options.output.empty() && !options.info;
-  if (inPlace && KindOfFile(options.file) == FileKind::Regular) {
-    if (IsReadOnlyFile(options.file)) {
-      return Fail(progress, Quoted(options.file) + " is read-only; it is unchanged");
-    }
-    std::string readError;
-    if (!options.force && !BeginsWithHq(options.file, readError)) {
-      if (!readError.empty()) {
-        return Fail(progress, "cannot read " + Quoted(options.file) + ": " + readError);
-      }
-      return Fail(progress, Quoted(options.file) +
-                                " does not begin with the line hq that Jw_cad writes first, so "
-                                "it is not an exchange file waiting for an answer; it is "
-                                "unchanged (--force converts it anyway)");
-    }
+  // Each FILE on its own: a failure is reported and the others go on.
+  int status = kExitDone;
+  for (const std::filesystem::path& file : options.files) {
+    std::filesystem::path output = options.output;
+    if (options.outputIsFolder) output /= file.filename();
+    if (ConvertFile(options, file, output) != kExitDone) status = kExitFailed;
   }
-
-  progress.Set(ProgressLine::kReading);
-  if (!jg.OpenTempFile(options.file, &error)) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(options.file, ec)) error = "it is a folder";
-    return Fail(progress, "cannot read " + Quoted(options.file) + ": " + error);
-  }
-  jg.S_Init();
-
-  if (options.info) {
-    if (!options.svg.empty()) {
-      progress.Set(ProgressLine::kDrawing);
-      if (!SaveSvg(jg, options.svg, error)) {
-        return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
-      }
-    }
-    progress.Stop();
-    PrintInfo(jg);
-    return Finish(kExitDone);
-  }
-
-  // Nothing to convert: an answer would only delete the selection and draw
-  // it again. The file stays as Jw_cad wrote it ("not run"); -o gets a copy.
-  if (CountConvertible(jg, options.choices).Nothing()) {
-    if (!options.svg.empty()) {
-      progress.Set(ProgressLine::kDrawing);
-      if (!SaveSvg(jg, options.svg, error)) {
-        return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
-      }
-    }
-    std::error_code ec;
-    const bool copy =
-        !options.output.empty() && (IsStandardOutput(options.output) ||
-                                    !std::filesystem::equivalent(options.output, options.file, ec));
-    if (copy) {
-      progress.Set(ProgressLine::kSaving);
-      InterruptShield shield;
-      if (!CopyUnchanged(options.file, options.output, error)) {
-        return Fail(progress, "cannot write " + Quoted(options.output) + ": " + error);
-      }
-    }
-    progress.Stop();
-    std::FILE* const talk =
-        IsStandardOutput(options.output) || IsStandardOutput(options.svg) ? stderr : stdout;
-    if (!options.quiet) {
-      WriteMessage(talk, MessagePath(options.file) +
-                             ": nothing to convert (no circle solid of a chosen kind and no "
-                             "ring solid to convert); " +
-                             (copy ? "written unchanged to " + MessagePath(options.output)
-                                   : std::string("it is unchanged")) +
-                             "\n");
-      const std::string note = LeftOutNote(jg, options.choices);
-      if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
-    }
-    return Finish(kExitDone);
-  }
-
-  progress.Set(ProgressLine::kConverting, 0);
-  ConversionResult result =
-      ConvertSolidsInModel(jg, options.choices, {}, [&progress](int64_t done, int64_t total) {
-        if (done >= total) {
-          progress.Set(ProgressLine::kBuildingAnswer);
-        } else {
-          progress.Set(ProgressLine::kConverting, static_cast<int>(done * 100 / total));
-        }
-      });
-  if (!result.ok) {
-    return Fail(progress, "cannot convert " + Quoted(options.file) + ": " + result.error);
-  }
-
-  // The picture first: when it fails, nothing has been changed yet.
-  if (!options.svg.empty()) {
-    progress.Set(ProgressLine::kDrawing);
-    if (!SaveSvg(jg, options.svg, error)) {
-      return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
-    }
-  }
-
-  const std::filesystem::path& target = options.output.empty() ? options.file : options.output;
-  progress.Set(ProgressLine::kSaving);
-  bool saved = false;
-  if (IsStandardOutput(target)) {
-    std::string bytes;
-    try {
-      if (BuildAnswer(jg, result)) bytes = jg.AnswerBytes();
-    } catch (const std::bad_alloc&) {
-      return Fail(progress, "not enough memory for the answer");
-    }
-    if (result.ok) saved = WriteStandardOutput(bytes, error);
-  } else {
-    // The answer replaces the file that was read only while it is still that
-    // file: another program (or another run) may have changed it meanwhile.
-    // It goes to the file as it is made, so the shield covers the making too.
-    std::error_code ec;
-    const bool overInput =
-        options.output.empty() || std::filesystem::equivalent(target, options.file, ec);
-    InterruptShield shield;
-    saved = jg.SaveTempFileAsBuilt(
-        target, [&jg, &result] { return BuildAnswer(jg, result); }, &error,
-        overInput ? &jg.LoadedIdentity() : nullptr);
-  }
-  if (!result.ok) {
-    return Fail(progress, "cannot convert " + Quoted(options.file) + ": " + result.error);
-  }
-  if (!saved) return Fail(progress, "cannot write the answer to " + Quoted(target) + ": " + error);
-  progress.Stop();
-
-  // With the answer on standard output, what is said about it goes to stderr.
-  std::FILE* const talk =
-      IsStandardOutput(target) || IsStandardOutput(options.svg) ? stderr : stdout;
-  if (!options.quiet) {
-    WriteMessage(talk, MessagePath(target) + ": " + std::to_string(result.triangles) +
-                           " triangle solids, " + std::to_string(result.quadrilaterals) +
-                           " quadrilateral solids\n");
-    const std::string note = LeftOutNote(jg, options.choices);
-    if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
-  }
-  return Finish(kExitDone);
+  return Finish(status);
 }

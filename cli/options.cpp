@@ -5,6 +5,9 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <system_error>
+
+#include "cli/console.h"
 
 namespace {
 
@@ -92,22 +95,13 @@ std::filesystem::path PathFromArgument(std::string_view argument) {
 
 ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options,
                           std::string& error) {
-  std::string_view fileArgument;
-  bool haveFile = false;
   bool haveOutput = false;
   bool haveKinds = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (optionsEnded || arg.empty() || arg.front() != '-') {
-      if (haveFile) {
-        error = "more than one FILE given: '" + std::string(fileArgument) + "' and '" +
-                std::string(arg) + "'";
-        return ParseOutcome::kUsageError;
-      }
-      options.file = PathFromArgument(arg);
-      fileArgument = arg;
-      haveFile = true;
+      options.files.push_back(PathFromArgument(arg));
       continue;
     }
     if (arg == "--") {
@@ -173,6 +167,41 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
       return ParseOutcome::kUsageError;
     }
   }
+  if (options.files.empty()) options.files.push_back(options.file);
+  options.file = options.files.front();
+  std::error_code ec;
+  options.outputIsFolder =
+      haveOutput && options.output != "-" && std::filesystem::is_directory(options.output, ec);
+  if (options.files.size() > 1) {
+    if (options.info || !options.svg.empty()) {
+      error = std::string(options.info ? "--info" : "--svg") + " takes one FILE, not " +
+              std::to_string(options.files.size());
+      return ParseOutcome::kUsageError;
+    }
+    if (haveOutput && !options.outputIsFolder) {
+      error = "with several FILEs, -o must name a folder for their answers, not '" +
+              MessagePath(options.output) + "'";
+      return ParseOutcome::kUsageError;
+    }
+    // Each answer goes over its file or into the folder under the file's
+    // name: two FILEs that would share one answer are refused.
+    for (size_t i = 0; i < options.files.size(); ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        const std::filesystem::path& a = options.files[j];
+        const std::filesystem::path& b = options.files[i];
+        const bool sameTarget = options.outputIsFolder
+                                    ? a.filename() == b.filename()
+                                    : a == b || std::filesystem::equivalent(a, b, ec);
+        if (sameTarget) {
+          error = "'" + MessagePath(a) + "' and '" + MessagePath(b) +
+                  (options.outputIsFolder ? "' would both be answered in '" +
+                                                MessagePath(options.output / b.filename()) + "'"
+                                          : "' are the same file");
+          return ParseOutcome::kUsageError;
+        }
+      }
+    }
+  }
   if (options.info && haveOutput) {
     error = "--info only reads FILE; it cannot be combined with --output";
     return ParseOutcome::kUsageError;
@@ -186,23 +215,25 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
 }
 
 const char* UsageLine() {
-  return "Usage: tamsu-convert [options] [FILE]\n"
+  return "Usage: tamsu-convert [options] [FILE...]\n"
          "Try 'tamsu-convert --help' for more information.\n";
 }
 
 const char* HelpText() {
-  return "Usage: tamsu-convert [options] [FILE]\n"
+  return "Usage: tamsu-convert [options] [FILE...]\n"
          "Turns the circle solids of a Jw_cad exchange file into fans of triangle solids\n"
          "and its ring solids into bands of quadrilateral solids.\n"
          "\n"
          "  FILE                 the exchange file, default JWC_TEMP.TXT in the current folder;\n"
          "                       it is replaced by the answer: the same bytes the dialog writes\n"
-         "                       for the same choices\n"
+         "                       for the same choices; several FILEs are converted one\n"
+         "                       after the other\n"
          "  -n, --divisions N    3..999, default 24; anything else is a usage error\n"
          "  -k, --kinds LIST     comma-separated, at least one of: full, sector, segment,\n"
          "                       outside, ring; default all five; repeated, the lists add up\n"
          "  -o, --output PATH    write the answer to PATH (- for standard output) and leave\n"
-         "                       FILE as it is\n"
+         "                       FILE as it is; when PATH is a folder, the answer goes into\n"
+         "                       it under FILE's name (with several FILEs, PATH must be one)\n"
          "  --force              convert FILE in place even when it does not begin with the\n"
          "                       line hq that Jw_cad writes first\n"
          "  --info               print what FILE holds (converts and writes nothing)\n"
@@ -218,6 +249,6 @@ const char* HelpText() {
          "nothing to do: FILE is left as it was (Jw_cad then changes nothing), and -o\n"
          "writes it unchanged.\n"
          "\n"
-         "Exit status: 0 done; 1 FILE missing, unreadable, read-only or not an exchange\n"
+         "Exit status: 0 done; 1 a FILE missing, unreadable, read-only or not an exchange\n"
          "file, or the answer could not be written; 2 bad usage (nothing is written).\n";
 }

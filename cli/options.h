@@ -4,18 +4,24 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Conversion.h"
 
 /// What the command line asks for.
 struct CliOptions {
-  std::filesystem::path file = "JWC_TEMP.TXT";  ///< the exchange file
-  std::filesystem::path output;  ///< where the answer goes; empty: over `file`; "-": stdout
-  std::filesystem::path svg;     ///< the picture of the answer; empty: none; "-": stdout
-  ConversionChoices choices;     ///< divisions and kinds
-  bool info = false;             ///< print what `file` holds, convert nothing
-  bool quiet = false;            ///< no progress line, no summary
-  bool force = false;            ///< convert in place even a file that does not begin with "hq"
+  std::filesystem::path file = "JWC_TEMP.TXT";  ///< the exchange file (the first of `files`)
+  std::vector<std::filesystem::path> files;     ///< every exchange file given, in order
+  /// Where the answer goes; empty: over the file; "-": stdout. With several
+  /// files (`outputIsFolder`), the folder that receives each answer under its
+  /// file's own name.
+  std::filesystem::path output;
+  bool outputIsFolder = false;  ///< `output` names an existing folder
+  std::filesystem::path svg;    ///< the picture of the answer; empty: none; "-": stdout
+  ConversionChoices choices;    ///< divisions and kinds
+  bool info = false;            ///< print what `file` holds, convert nothing
+  bool quiet = false;           ///< no progress line, no summary
+  bool force = false;           ///< convert in place even a file that does not begin with "hq"
 };
 
 enum class ParseOutcome {
@@ -26,9 +32,10 @@ enum class ParseOutcome {
 };
 
 /// Parses argv[1..argc-1], UTF-8 text (CommandLineArguments in console.h
-/// gives them so on Windows) or, on POSIX, any bytes. Options may come before or after FILE; "--"
-/// ends them. A value may be attached ("-n5", "--divisions=5") or follow ("-n 5"). On kUsageError
-/// `error` says what is wrong.
+/// gives them so on Windows) or, on POSIX, any bytes. Options may come before or after the
+/// FILEs; "--" ends them. Several FILEs are converted one after the other, in place or into
+/// the folder that -o names; --info and --svg take one FILE. A value may be attached ("-n5",
+/// "--divisions=5") or follow ("-n 5"). On kUsageError `error` says what is wrong.
 ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options,
                           std::string& error);
 

@@ -132,6 +132,56 @@ TEST(Cli, GoldenAnswersReplaceTheFile) {
   }
 }
 
+// Several FILEs in one run: each gets the answer a run of its own gives, in
+// place or in the folder -o names; one that fails does not stop the others.
+TEST(Cli, SeveralFilesEachGetTheAnswerOfTheirOwnRun) {
+  const char* const kNames[] = {"full-circle-and-ring", "segment-utf8", "nothing-chosen"};
+  const std::vector<std::string> choices = {"-n", "5", "-k", "full,segment,ring"};
+  TempDir dir;
+  fs::create_directories(dir / "alone");
+  fs::create_directories(dir / "answers");
+  std::vector<std::string> inPlace = choices, intoFolder = choices;
+  intoFolder.insert(intoFolder.end(), {"-o", "answers"});
+  for (const char* name : kNames) {
+    const std::string file = std::string(name) + ".txt";
+    fs::copy_file(kGolden / (std::string(name) + ".in.txt"), dir / file);
+    std::vector<std::string> alone = choices;
+    alone.insert(alone.end(), {"-q", "-o", "alone/" + file, file});
+    ASSERT_EQ(0, RunTool(alone, dir.path()).exitCode) << name;
+    inPlace.push_back(file);
+    intoFolder.push_back(file);
+  }
+  const Outcome folderRun = RunTool(intoFolder, dir.path());
+  EXPECT_EQ(0, folderRun.exitCode) << folderRun.err;
+  const Outcome inPlaceRun = RunTool(inPlace, dir.path());
+  EXPECT_EQ(0, inPlaceRun.exitCode) << inPlaceRun.err;
+  for (const char* name : kNames) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string(name) + ".txt";
+    const std::string expected = ReadBytes(dir / "alone" / file);
+    // nothing-chosen holds no full circle, segment or ring solid: nothing to
+    // convert, so its answer is the file unchanged.
+    const bool nothing = std::string(name) == "nothing-chosen";
+    EXPECT_EQ(nothing, ReadBytes(kGolden / (std::string(name) + ".in.txt")) == expected);
+    EXPECT_EQ(expected, ReadBytes(dir / "answers" / file));
+    EXPECT_EQ(expected, ReadBytes(dir / file));
+    // One summary line for each file, naming where its answer went.
+    const std::string summary = nothing ? file + ": nothing to convert" : "answers/" + file + ": ";
+    EXPECT_TRUE(Contains(folderRun.out, summary)) << folderRun.out;
+    EXPECT_TRUE(Contains(inPlaceRun.out, file + ": ")) << inPlaceRun.out;
+  }
+
+  // A missing file among them: named, exit 1, and the others answered.
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(dir / "first.txt", input);
+  WriteBytes(dir / "last.txt", input);
+  const Outcome run = RunTool({"-n", "5", "first.txt", "missing.txt", "last.txt"}, dir.path());
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_TRUE(Contains(run.err, "'missing.txt'")) << run.err;
+  EXPECT_EQ(ReadBytes(dir / "alone" / "full-circle-and-ring.txt"), ReadBytes(dir / "first.txt"));
+  EXPECT_EQ(ReadBytes(dir / "alone" / "full-circle-and-ring.txt"), ReadBytes(dir / "last.txt"));
+}
+
 TEST(Cli, DefaultFileIsJwcTempInTheCurrentFolder) {
   TempDir dir;
   fs::copy_file(kGolden / "full-circle-and-ring.in.txt", dir / "JWC_TEMP.TXT");
@@ -330,7 +380,13 @@ TEST(Cli, UsageErrorsWriteNothing) {
       {"--bogus", "FILE"},
       {"-x", "FILE"},
       {"-", "FILE"},
-      {"FILE", "OTHER"},
+      {"FILE", "OTHER", "-o", "out.txt"},
+      {"FILE", "OTHER", "-o", "-"},
+      {"FILE", "FILE"},
+      {"FILE", "./FILE"},
+      {"--info", "FILE", "OTHER"},
+      {"--svg", "out.svg", "FILE", "OTHER"},
+      {"-o", "sub", "FILE", "sub/FILE"},
       {"FILE", "-o"},
       {"FILE", "--svg"},
       {"FILE", "--output="},
@@ -344,13 +400,17 @@ TEST(Cli, UsageErrorsWriteNothing) {
     TempDir dir;
     WriteBytes(dir / "FILE", input);
     WriteBytes(dir / "OTHER", input);
+    fs::create_directories(dir / "sub");
+    WriteBytes(dir / "sub" / "FILE", input);
     const Outcome run = RunTool(args, dir.path());
     EXPECT_EQ(2, run.exitCode);
     EXPECT_TRUE(Contains(run.err, "tamsu-convert: ")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Usage: tamsu-convert [options] [FILE]")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Usage: tamsu-convert [options] [FILE...]")) << run.err;
     EXPECT_EQ("", run.out);
     EXPECT_EQ(input, ReadBytes(dir / "FILE"));
-    EXPECT_EQ((std::vector<std::string>{"FILE", "OTHER"}), dir.Names());
+    EXPECT_EQ(input, ReadBytes(dir / "OTHER"));
+    EXPECT_EQ(input, ReadBytes(dir / "sub" / "FILE"));
+    EXPECT_EQ((std::vector<std::string>{"FILE", "OTHER", "sub"}), dir.Names());
   }
 }
 
@@ -359,7 +419,7 @@ TEST(Cli, HelpAndVersion) {
   for (const char* help : {"--help", "-h"}) {
     const Outcome run = RunTool({help}, dir.path());
     EXPECT_EQ(0, run.exitCode);
-    EXPECT_EQ(0u, run.out.find("Usage: tamsu-convert [options] [FILE]\n"));
+    EXPECT_EQ(0u, run.out.find("Usage: tamsu-convert [options] [FILE...]\n"));
     for (const char* option : {"--divisions", "--kinds", "--output", "--info", "--svg", "--quiet",
                                "--version", "3..999"}) {
       EXPECT_TRUE(Contains(run.out, option)) << option;
