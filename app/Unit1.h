@@ -132,12 +132,11 @@ inline constexpr std::u16string_view kChangedRemedy =
     u"変換の間にほかのプログラムが JWC_TEMP.TXT を書き換えました。Jw_cad の外部変形から"
     u"もう一度実行して下さい。";
 inline constexpr std::u16string_view kReadOnlyRemedy =
-    u"JWC_TEMP.TXT が読み取り専用です。Tamsu のフォルダを C:\\jww\\Tamsu のような書き込める"
-    u"フォルダに置き直し、そこから実行して下さい。";
+    u"JWC_TEMP.TXT が読み取り専用です。Tamsu のフォルダを C:\\jww のような書き込めるフォルダの"
+    u"中に移し、そこから実行して下さい。";
 inline constexpr std::u16string_view kWriteRemedy =
-    u"Tamsu のフォルダに書き込めないか、ディスクの空きが足りません。Tamsu を C:\\jww\\Tamsu "
-    u"のような"
-    u"書き込めるフォルダ（C:\\Program Files の中でない場所）に置き直すか、ディスクの空きを"
+    u"Tamsu のフォルダに書き込めないか、ディスクの空きが足りません。Tamsu のフォルダを C:\\jww "
+    u"のような書き込めるフォルダ（C:\\Program Files の中でない場所）の中に移すか、ディスクの空きを"
     u"増やして、もう一度実行して下さい。";
 inline constexpr std::u16string_view kFileKeptMessage =
     u"JWC_TEMP.TXT は元のままです（Jw_cad の図形は変わりません）。";

@@ -604,7 +604,7 @@ bool SaysAll(const std::u16string& text, std::initializer_list<std::u16string_vi
 // of the programs, the file and the folders it mentions.
 bool WhollyJapanese(std::u16string text) {
   for (const std::u16string_view name :
-       {u"JWC_TEMP.TXT", u"Jw_cad", u"C:\\jww\\Tamsu", u"C:\\Program Files", u"Tamsu"}) {
+       {u"JWC_TEMP.TXT", u"Jw_cad", u"C:\\jww", u"C:\\Program Files", u"Tamsu"}) {
     for (size_t at; (at = text.find(name)) != std::u16string::npos;) text.erase(at, name.size());
   }
   return std::none_of(text.begin(), text.end(), [](char16_t c) {

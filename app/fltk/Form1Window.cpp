@@ -14,6 +14,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -195,7 +196,18 @@ void Form1Window::Open() {
   button1_->take_focus();
 }
 
-void Form1Window::MoveWindow(int32_t left, int32_t top) { position(left, top); }
+void Form1Window::MoveWindow(int32_t left, int32_t top) {
+  // A stored position that no screen shows any more (a display unplugged)
+  // would open the dialog where nobody can see it while Jw_cad waits: the
+  // window is brought fully onto the work area of the nearest screen.
+  int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+  Fl::screen_work_area(areaX, areaY, areaW, areaH, left, top);
+  if (areaW > 0 && areaH > 0) {
+    left = std::max(areaX, std::min(left, areaX + areaW - w()));
+    top = std::max(areaY, std::min(top, areaY + areaH - h()));
+  }
+  position(left, top);
+}
 
 std::pair<int32_t, int32_t> Form1Window::WindowPosition() const {
   // The settings file holds the outer corner; under a window manager that is

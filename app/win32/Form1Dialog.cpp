@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <imm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -225,6 +226,20 @@ INT_PTR Form1Dialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Form1Dialog::MoveWindow(int32_t left, int32_t top) {
+  // A stored position that no monitor shows any more (a display unplugged)
+  // would open the dialog where nobody can see it while Jw_cad waits: the
+  // window is brought fully onto the work area of the nearest monitor.
+  RECT frame{};
+  GetWindowRect(hwnd_, &frame);
+  const LONG width = frame.right - frame.left, height = frame.bottom - frame.top;
+  const RECT wanted = {left, top, left + width, top + height};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& work = monitor.rcWork;
+    left = std::max(work.left, std::min(static_cast<LONG>(left), work.right - width));
+    top = std::max(work.top, std::min(static_cast<LONG>(top), work.bottom - height));
+  }
   SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -89,6 +89,15 @@ same_bytes() {
 settings_are() { cmp -s <(printf '\xEF\xBB\xBF%s' "$2") "$1"; }
 still_running() { [[ -n $gui_program_pid ]] && kill -0 "$gui_program_pid" 2>/dev/null; }
 position_is() { [[ $(gui_position "$1") == "$2" ]]; }
+on_screen() {  # the whole window inside the 1024 x 768 screen
+  local geometry x y w h
+  geometry=$(xdotool getwindowgeometry "$1")
+  read -r x y < <(awk '/Position:/ { split($2, p, ","); print p[1], p[2] }' <<<"$geometry")
+  read -r w h < <(awk '/Geometry:/ { split($2, g, "x"); print g[1], g[2] }' <<<"$geometry")
+  ((x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 768)) && return 0
+  echo "    the window is at ${x},${y}, ${w}x${h}" >&2
+  return 1
+}
 
 # The answer tamsu-convert gives for the sample with these choices.
 expected_answer() {  # expected_answer OUT DIVISIONS KINDS
@@ -178,6 +187,18 @@ run_suite() {
     check "$kind: converts with the stored choices" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
     check "$kind: the position comes back unchanged" settings_are "$dir/$(settings_name "$kind")" \
       $'200\r\n150\r\n5\r\n0\r\n1\r\n0\r\n1\r\n1\r\n'
+  else
+    check "$kind: dialog opens" false
+  fi
+
+  # A stored position that no screen shows any more (a display unplugged):
+  # the window opens fully on the screen (1024 x 768) instead.
+  dir=$(prepare "$kind" off-screen)
+  printf -- '-3000\r\n5000\r\n24\r\n' >"$dir/$(settings_name "$kind")"
+  if open_dialog "$kind" "$dir"; then
+    check "$kind: a position off the screen opens on it" on_screen "$main_window"
+    xdotool key Escape
+    check "$kind: Escape ends the program" finish_run
   else
     check "$kind: dialog opens" false
   fi
