@@ -9,16 +9,12 @@
 #include "platform/Platform.h"
 #include "util/MyFunc.h"
 
+// Short enough that every line shows at the dialog's size: the memo shows
+// seven lines of twelve characters; the guide says the rest.
 const std::u16string_view kMemoLines[kMemoLineCount] = {
-    u"◇レイヤグループ",        u"　レイヤ、線色は",
-    u"　同じ状態にします。",   u"　",
-    u"◇円環ソリッドは",        u"　四角形ソリッドに",
-    u"　変換されます。",       u"　",
-    u"◆ブロック図形内のもの",  u"　は処理出来ませんので",
-    u"　御注意下さい。",       u"　ブロック編集内で行う",
-    u"　場合には、本ソフトを", u"　Jw_cadのインストール・",
-    u"　フォルダに配置して",   u"　実行を行う必要がある",
-    u"　場合があります。",
+    u"◇レイヤグループ、レイヤ",  u"　線色は元のままです。", u"◇円環ソリッドは四角形",
+    u"　ソリッドになります。",   u"◆ブロック図形の中の",    u"　ソリッドは変換しません",
+    u"　詳しくは説明書を参照。",
 };
 
 const std::u16string_view kCheckBoxCaptions[5] = {

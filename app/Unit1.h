@@ -160,7 +160,7 @@ inline constexpr std::u16string_view kDivisionsMessage =
 /// number, and for a number too long, which is then refused with the message
 /// instead of being cut short.
 inline constexpr int kDivisionsMaxLength = 12;
-inline constexpr int kMemoLineCount = 17;
+inline constexpr int kMemoLineCount = 7;
 extern const std::u16string_view kMemoLines[kMemoLineCount];
 extern const std::u16string_view kCheckBoxCaptions[5];
 

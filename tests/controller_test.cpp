@@ -116,6 +116,20 @@ constexpr std::string_view kExchangeWithSolids =
     "so 0 100 10 1 0 0 6.28318530717959 5\r\n"
     "sg 50 100 10 0.5 0 0 3.14159265358979 8\r\n";
 
+TEST(DialogTexts, EveryMemoLineShowsAtTheDialogsSize) {
+  // The memo is 193 x 129 pixels: with its frame and scroll bar, the 13-pixel
+  // font shows 7 lines (one every 16 pixels) of 12 full-width characters (an
+  // ASCII character takes half the room). A line beyond would need scrolling,
+  // which nobody does in a dialog that opens for a moment.
+  EXPECT_LE(kMemoLineCount, 7);
+  for (const std::u16string_view line : kMemoLines) {
+    int halves = 0;
+    for (const char16_t c : line) halves += c < 0x80 ? 1 : 2;
+    EXPECT_LE(halves, 24) << Utf8(line);
+    EXPECT_FALSE(line.empty());
+  }
+}
+
 TEST_F(ControllerTest, FirstRunUsesDefaults) {
   Show();
   EXPECT_EQ((std::pair<int32_t, int32_t>{50, 50}), view_.position);
