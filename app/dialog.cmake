@@ -24,26 +24,32 @@ function(tamsu_dialog_tests)
   if(TARGET tamsu_fault_shim)
     set(fault_args --fault-shim $<TARGET_FILE:tamsu_fault_shim>)
   endif()
-  # The Windows programs, with the 64-bit tamsu-convert.exe checking the code page.
+  # The Linux program and the 64-bit Windows program, with the 64-bit
+  # tamsu-convert.exe checking the code page; the 32-bit Windows program in a
+  # test of its own, skipped where 32-bit programs cannot run.
   set(windows_args)
   if(TAMSU_TEST_WINDOWS_BUILD)
-    list(APPEND windows_args --windows ${TAMSU_TEST_WINDOWS_BUILD}/app/win32/tamsu.exe)
+    list(APPEND windows_args --windows ${TAMSU_TEST_WINDOWS_BUILD}/app/win32/tamsu.exe
+         --windows-convert ${TAMSU_TEST_WINDOWS_BUILD}/cli/tamsu-convert.exe)
   endif()
-  if(TAMSU_TEST_WINDOWS32_BUILD)
-    list(APPEND windows_args --windows32 ${TAMSU_TEST_WINDOWS32_BUILD}/app/win32/tamsu.exe)
-  endif()
-  if(windows_args)
-    list(APPEND windows_args --windows-convert ${TAMSU_TEST_WINDOWS_CONVERT_EXE})
-  endif()
+  set(common_args --convert $<TARGET_FILE:tamsu-convert>
+                  --close-helper $<TARGET_FILE:tamsu_send_close>
+                  --sample ${PROJECT_SOURCE_DIR}/tests/data/codepage/japanese-texts.txt)
   add_test(NAME GuiDialog
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gui/run_gui_tests.sh
-                   --linux $<TARGET_FILE:tamsu> --convert $<TARGET_FILE:tamsu-convert>
-                   --close-helper $<TARGET_FILE:tamsu_send_close>
-                   --sample ${PROJECT_SOURCE_DIR}/tests/data/codepage/japanese-texts.txt
-                   ${windows_args} ${fault_args})
-  # 77: no Xvfb or xdotool on this machine.
-  set_tests_properties(GuiDialog PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE
-                                            LABELS gui)
+                   --linux $<TARGET_FILE:tamsu> ${common_args} ${windows_args} ${fault_args})
+  set(gui_tests GuiDialog)
+  if(TAMSU_TEST_WINDOWS32_BUILD)
+    add_test(NAME GuiDialogWindows32
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gui/run_gui_tests.sh ${common_args}
+                     --windows32 ${TAMSU_TEST_WINDOWS32_BUILD}/app/win32/tamsu.exe
+                     --windows-convert ${TAMSU_TEST_WINDOWS32_BUILD}/cli/tamsu-convert.exe)
+    list(APPEND gui_tests GuiDialogWindows32)
+  endif()
+  # 77: no Xvfb or xdotool on this machine, or 32-bit programs that cannot run.
+  set_tests_properties(${gui_tests} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE
+                                               LABELS gui
+                                               ENVIRONMENT "${TAMSU_TEST_WINE_ENVIRONMENT}")
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tamsu_dialog_tests)
 

@@ -2,44 +2,103 @@
 # Builds Tamsu with warnings as errors and runs every test: the unit, golden,
 # command-line and fuzz-corpus tests, the dialog programs driven under Xvfb
 # (the Linux program, and the 64-bit and 32-bit Windows programs under Wine in
-# code page 932), the Windows tamsu-convert.exe against the Linux one, the
-# Windows programs with an exchange file held by another program, read-only or
-# with a long name, the release checks, and the unit tests again under
+# code page 932), the Windows tamsu-convert.exe and a 32-bit Linux build of
+# tamsu-convert (under qemu-i386-static) against the Linux one, the Windows
+# programs with an exchange file held by another program, read-only or with a
+# long name, the release checks, and the unit tests again under
 # AddressSanitizer and UBSan.
-set -euo pipefail
+#
+# Where the kernel runs no 32-bit programs (or with TAMSU_TEST_NO_I386=1, which
+# stands in for such a kernel), the checks of the 32-bit Windows programs are
+# skipped, each saying so, and the 32-bit Linux build checks the 32-bit
+# arithmetic. Every part runs even when an earlier one failed; the exit status
+# says whether anything failed.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 "$root/scripts/install-deps.sh" cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev \
   clang-format libfltk1.3-dev libx11-dev xvfb xdotool x11-utils fonts-ipafont-gothic \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 \
-  binutils-mingw-w64-i686 wine wine64 wine32:i386 fonts-wine zip unzip imagemagick locales
+  binutils-mingw-w64-i686 wine wine64 wine32:i386 fonts-wine zip unzip imagemagick locales \
+  g++-multilib qemu-user-static || exit 1
 
-"$root/scripts/check-format.sh"
+failures=()
+times=()
+# part NAME COMMAND...: runs one part of the suite, timed; a failure is
+# remembered and the next part runs all the same.
+part() {
+  local name=$1 started=$SECONDS status=0
+  shift
+  echo "=== $name"
+  "$@" || status=$?
+  times+=("$(printf '%5d s  %s' $((SECONDS - started)) "$name")")
+  if ((status != 0)); then
+    failures+=("$name (exit $status)")
+    echo "=== $name FAILED (exit $status)"
+  fi
+  return 0
+}
 
-# The Windows programs for 64-bit and 32-bit Windows, cross-compiled; the tests
-# run them under Wine.
-for bits in 64 32; do
-  arch=x86_64
-  [ "$bits" = 32 ] && arch=i686
-  cmake -S "$root" -B "$root/build-test-win$bits" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
-    -DTAMSU_BUILD_GUI=ON -DTAMSU_WERROR=ON >/dev/null
-  cmake --build "$root/build-test-win$bits" -j"$jobs"
-done
+# The Windows programs for 64-bit and 32-bit Windows, cross-compiled (the
+# tests run them under Wine), and tamsu-convert for 32-bit Linux with the same
+# floating-point flags (the tests run it under qemu-i386-static).
+build_others() {
+  local bits arch
+  for bits in 64 32; do
+    arch=x86_64
+    [ "$bits" = 32 ] && arch=i686
+    cmake -S "$root" -B "$root/build-test-win$bits" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
+      -DTAMSU_BUILD_GUI=ON -DTAMSU_WERROR=ON >/dev/null &&
+      cmake --build "$root/build-test-win$bits" -j"$jobs" || return 1
+  done
+  cmake -S "$root" -B "$root/build-test-linux32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i686.cmake" \
+    -DTAMSU_WERROR=ON -DTAMSU_BUILD_TESTS=OFF >/dev/null &&
+    cmake --build "$root/build-test-linux32" -j"$jobs" --target tamsu-convert
+}
 
 build="$root/build-test"
-cmake -S "$root" -B "$build" -DTAMSU_WERROR=ON -DTAMSU_BUILD_BENCH=ON -DTAMSU_BUILD_GUI=ON \
-  -DTAMSU_TEST_WINDOWS_BUILD="$root/build-test-win64" \
-  -DTAMSU_TEST_WINDOWS32_BUILD="$root/build-test-win32" >/dev/null
-cmake --build "$build" -j"$jobs"
+build_linux() {
+  cmake -S "$root" -B "$build" -DTAMSU_WERROR=ON -DTAMSU_BUILD_BENCH=ON -DTAMSU_BUILD_GUI=ON \
+    -DTAMSU_TEST_WINDOWS_BUILD="$root/build-test-win64" \
+    -DTAMSU_TEST_WINDOWS32_BUILD="$root/build-test-win32" \
+    -DTAMSU_TEST_LINUX32_BUILD="$root/build-test-linux32" >/dev/null &&
+    cmake --build "$build" -j"$jobs"
+}
 
-cd "$build"
+# Which Windows programs can run here, said once, up front.
+# shellcheck source=../tests/gui/gui_lib.sh
+source "$root/tests/gui/gui_lib.sh"
+gui_find_wine
+if [[ -n $gui_no_i386 ]]; then
+  echo "note: $gui_no_i386: tamsu32.exe and the 32-bit tamsu-convert.exe are not run;" \
+    "tamsu-convert for 32-bit Linux checks the 32-bit arithmetic instead"
+fi
+
+# skipped_tests: the reason each skipped test gave, from ctest's last log.
+skipped_tests() {
+  local log=$build/Testing/Temporary/LastTest.log
+  [[ -f $log ]] && grep -h '^SKIP: ' "$log" | sed 's/^SKIP: /  skipped: /'
+  return 0
+}
+
+part "format" "$root/scripts/check-format.sh"
+part "Windows and 32-bit Linux builds" build_others
+part "Linux build" build_linux
 # The programs under Xvfb and Wine run one at a time and get a second try:
 # a window manager-less X server and a fresh Wine prefix are timing-sensitive.
-ctest --output-on-failure -j"$jobs" -LE 'gui|wine'
-ctest --output-on-failure -L 'gui|wine' --repeat until-pass:2
+part "tests" ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE 'gui|wine'
+part "dialog and Wine tests" ctest --test-dir "$build" --output-on-failure -L 'gui|wine' \
+  --repeat until-pass:2
+skipped_tests
+part "sanitizer tests" "$root/scripts/test-sanitizers.sh"
 
-if [ -x "$root/scripts/test-sanitizers.sh" ]; then
-  "$root/scripts/test-sanitizers.sh"
+echo
+echo "times:"
+printf '  %s\n' "${times[@]}"
+if ((${#failures[@]})); then
+  echo "FAILED: ${failures[*]}"
+  exit 1
 fi
+echo "every part passed"

@@ -476,18 +476,64 @@ TEST(Reliability, TwoHundredKillsLeaveInputOrWholeAnswer) {
       fs::remove(dir / name);
     }
   }
+  // Where the kills fell depends on the machine's speed and load, so the
+  // counts are reported, not required: every kill above had to leave the input
+  // or the whole answer. The kills at chosen calls below reach each step of
+  // the writing whatever the timing.
   std::printf(
       "[          ] run of %lld us, %d kills: %d left the input (%d while writing), %d the "
       "whole answer\n",
       static_cast<long long>(span), kRounds, old, temporaries, complete);
-  // The kills really fell before, during and after the writing (the sanitizers
-  // slow everything but the writing down, which leaves few kills inside it).
-  EXPECT_GT(old, 0);
-  EXPECT_GT(complete, 0);
-  if (!kSanitized) {
-    EXPECT_GT(temporaries, 0);
+}
+
+#ifdef TAMSU_FAULT_SHIM
+// The program killed outright at each step of writing the answer, at a call
+// chosen exactly (tests/fault_shim): before the rename the input is there byte
+// for byte, after it the whole answer; at most the hidden temporary is left.
+TEST(Reliability, KilledAtEachStepOfWritingLeavesInputOrWholeAnswer) {
+  TempDir dir;
+  // Several megabytes: the answer goes out in many writes.
+  const std::string input = CircleSolids(600);
+  const std::vector<std::string> args = {"-q", "-n", "100", "FILE"};
+  WriteBytes(dir / "FILE", input);
+  ASSERT_EQ(0, RunTool(args, dir.path()).exitCode);
+  const std::string answer = ReadBytes(dir / "FILE");
+  ASSERT_GT(answer.size(), 10 * input.size());
+
+  struct Case {
+    const char* fault;
+    bool leavesAnswer;
+  };
+  const Case kCases[] = {
+      {"open:1:sigkill:.tamsu-", false},         // before the temporary is made
+      {"write:1:sigkill:.tamsu-", false},        // the temporary made, still empty
+      {"write:3:sigkill:.tamsu-", false},        // half-way through the writing
+      {"write:3:sigkill-after:.tamsu-", false},  // a piece just written
+      {"fsync:1:sigkill:.tamsu-", false},        // all written, not yet flushed
+      {"fsync:1:sigkill-after:.tamsu-", false},  // flushed, not yet renamed
+      {"rename:1:sigkill:FILE", false},          // just before the rename
+      {"rename:1:sigkill-after:FILE", true},     // just after it
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.fault);
+    WriteBytes(dir / "FILE", input);
+    const Outcome run =
+        RunTool(args, dir.path(), {}, {"LD_PRELOAD=" TAMSU_FAULT_SHIM, "TAMSU_FAULT="s + c.fault});
+    EXPECT_EQ(SIGKILL, run.signal) << "the kill did not fall: " << run.err;
+    const std::string now = ReadBytes(dir / "FILE");
+    if (c.leavesAnswer) {
+      EXPECT_TRUE(now == answer) << "a file of " << now.size() << " bytes, not the answer";
+    } else {
+      EXPECT_TRUE(now == input) << "a file of " << now.size() << " bytes, not the input";
+    }
+    for (const std::string& name : dir.Names()) {
+      if (name == "FILE") continue;
+      EXPECT_EQ(0u, name.rfind(".tamsu-", 0)) << name;
+      fs::remove(dir / name);
+    }
   }
 }
+#endif  // TAMSU_FAULT_SHIM
 
 // ---------------------------------------------------------------------------
 // Damaged and absurd inputs.

@@ -15,7 +15,10 @@
 //   append: the line "x" is first appended to the file named by
 //     TAMSU_FAULT_FILE, as another program would, and then the call runs;
 //   sigterm: SIGTERM is sent to the process first, as another program would
-//     send it (whichever thread makes the call), and then the call runs.
+//     send it (whichever thread makes the call), and then the call runs;
+//   sigkill: the process is killed (SIGKILL) before the call runs, at a point
+//     chosen exactly, whatever the machine's speed;
+//   sigkill-after: the call runs, and then the process is killed.
 // Only the one call is touched; all others go through unchanged.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -36,7 +39,7 @@ namespace {
 enum Op { kOpen, kRead, kWrite, kFsync, kClose, kRename, kOpCount, kNoOp = -1 };
 constexpr const char* kOpNames[kOpCount] = {"open", "read", "write", "fsync", "close", "rename"};
 
-enum Action { kErrno, kShort, kZero, kAppend, kSignal };
+enum Action { kErrno, kShort, kZero, kAppend, kSignal, kKill, kKillAfter };
 
 struct Rule {
   Op op = kNoOp;
@@ -92,6 +95,10 @@ __attribute__((constructor)) void ReadRule() {
     rule.action = kAppend;
   } else if (strcmp(fields[2], "sigterm") == 0) {
     rule.action = kSignal;
+  } else if (strcmp(fields[2], "sigkill") == 0) {
+    rule.action = kKill;
+  } else if (strcmp(fields[2], "sigkill-after") == 0) {
+    rule.action = kKillAfter;
   } else {
     rule.action = kErrno;
     rule.error = ErrnoByName(fields[2]);
@@ -130,8 +137,11 @@ void AppendToWatchedFile() {
   close(fd);
 }
 
-// Runs the side effects of `append` and `sigterm`; true when the call must
-// then fail or be cut as the rule says.
+// Set when the call that runs now must be followed by SIGKILL.
+thread_local bool killAfterCall = false;
+
+// Runs the side effects of `append`, `sigterm` and `sigkill`; true when the
+// call must then fail or be cut as the rule says.
 bool Apply() {
   switch (rule.action) {
     case kAppend:
@@ -139,6 +149,12 @@ bool Apply() {
       return false;
     case kSignal:
       kill(getpid(), SIGTERM);
+      return false;
+    case kKill:
+      kill(getpid(), SIGKILL);
+      return false;
+    case kKillAfter:
+      killAfterCall = true;
       return false;
     default:
       return true;
@@ -148,6 +164,14 @@ bool Apply() {
 template <typename Fn>
 Fn Next(const char* name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+// Passes a call's result through, killing the process first when the rule
+// said so for this call.
+template <typename T>
+T Done(T result) {
+  if (killAfterCall) kill(getpid(), SIGKILL);
+  return result;
 }
 
 }  // namespace
@@ -170,7 +194,7 @@ int open(const char* path, int flags, ...) {
   }
   const int fd = real(path, flags, mode);
   if (fd >= 0 && fd < kMaxFds) watched[fd] = matches;
-  return fd;
+  return Done(fd);
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {
@@ -181,7 +205,7 @@ ssize_t read(int fd, void* buffer, size_t size) {
     errno = rule.error;
     return -1;
   }
-  return real(fd, buffer, size);
+  return Done(real(fd, buffer, size));
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
@@ -192,7 +216,7 @@ ssize_t write(int fd, const void* buffer, size_t size) {
     errno = rule.error;
     return -1;
   }
-  return real(fd, buffer, size);
+  return Done(real(fd, buffer, size));
 }
 
 int fsync(int fd) {
@@ -201,7 +225,7 @@ int fsync(int fd) {
     errno = rule.error;
     return -1;
   }
-  return real(fd);
+  return Done(real(fd));
 }
 
 int close(int fd) {
@@ -213,7 +237,7 @@ int close(int fd) {
     errno = rule.error;
     return -1;
   }
-  return real(fd);
+  return Done(real(fd));
 }
 
 int rename(const char* from, const char* to) {
@@ -222,7 +246,7 @@ int rename(const char* from, const char* to) {
     errno = rule.error;
     return -1;
   }
-  return real(from, to);
+  return Done(real(from, to));
 }
 
 }  // extern "C"

@@ -14,7 +14,8 @@
 #   --windows PATH          the 64-bit Windows program, run as tamsu64.exe
 #   --windows32 PATH        the 32-bit Windows program, run as tamsu32.exe
 #   --windows-convert PATH  tamsu-convert.exe, which must find code page 932
-#                           under Wine before the Windows programs are run
+#                           under Wine before the Windows programs are run (of
+#                           the 32-bit build when only --windows32 is given)
 #   --convert PATH          tamsu-convert for Linux: the expected answers
 #   --sample PATH           the exchange file the dialog converts; its texts
 #                           should not survive a wrong code page
@@ -25,7 +26,7 @@
 #                           also meets an exchange file that cannot be read
 #
 # Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no Xvfb,
-# xdotool or program to drive).
+# xdotool or program to drive, or --windows32 where 32-bit programs cannot run).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,15 +54,24 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [[ -x $convert && -f $sample ]] || { echo "run_gui_tests.sh: --convert and --sample are required" >&2; exit 2; }
-if [[ -n $windows$windows32 ]] && ! command -v wine >/dev/null; then
-  echo "note: wine is not installed; the Windows programs are not tested"
-  windows="" windows32=""
+if [[ -n $windows$windows32 ]]; then
+  gui_find_wine
+  if [[ -z $gui_wine64 ]]; then
+    echo "note: Wine (Debian's wine64) is not installed; the Windows programs are not tested"
+    windows="" windows32=""
+  fi
+fi
+# Where 32-bit programs cannot run, the 32-bit one is skipped, and said so.
+skipped=""
+if [[ -n $windows32 && -n $gui_no_i386 ]]; then
+  skipped="$gui_no_i386: tamsu32.exe was not run"
+  windows32=""
 fi
 if [[ -n $windows$windows32 && ! -f $windows_convert ]]; then
   echo "run_gui_tests.sh: --windows-convert is required with --windows and --windows32" >&2
   exit 2
 fi
-[[ -n $linux || -n $windows || -n $windows32 ]] || skip "no program to drive"
+[[ -n $linux || -n $windows || -n $windows32 ]] || skip "${skipped:-no program to drive}"
 
 # The program of each kind, the name it runs under, and its settings file.
 program_path() {
@@ -89,15 +99,6 @@ same_bytes() {
 settings_are() { cmp -s <(printf '\xEF\xBB\xBF%s' "$2") "$1"; }
 still_running() { [[ -n $gui_program_pid ]] && kill -0 "$gui_program_pid" 2>/dev/null; }
 position_is() { [[ $(gui_position "$1") == "$2" ]]; }
-on_screen() {  # the whole window inside the 1024 x 768 screen
-  local geometry x y w h
-  geometry=$(xdotool getwindowgeometry "$1")
-  read -r x y < <(awk '/Position:/ { split($2, p, ","); print p[1], p[2] }' <<<"$geometry")
-  read -r w h < <(awk '/Geometry:/ { split($2, g, "x"); print g[1], g[2] }' <<<"$geometry")
-  ((x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 768)) && return 0
-  echo "    the window is at ${x},${y}, ${w}x${h}" >&2
-  return 1
-}
 
 # The answer tamsu-convert gives for the sample with these choices.
 expected_answer() {  # expected_answer OUT DIVISIONS KINDS
@@ -193,6 +194,15 @@ run_suite() {
 
   # A stored position that no screen shows any more (a display unplugged):
   # the window opens fully on the screen (1024 x 768) instead.
+  on_screen() {  # the whole window inside the screen
+    local geometry x y w h
+    geometry=$(xdotool getwindowgeometry "$1")
+    read -r x y < <(awk '/Position:/ { split($2, p, ","); print p[1], p[2] }' <<<"$geometry")
+    read -r w h < <(awk '/Geometry:/ { split($2, g, "x"); print g[1], g[2] }' <<<"$geometry")
+    ((x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 768)) && return 0
+    echo "    the window is at ${x},${y}, ${w}x${h}" >&2
+    return 1
+  }
   dir=$(prepare "$kind" off-screen)
   printf -- '-3000\r\n5000\r\n24\r\n' >"$dir/$(settings_name "$kind")"
   if open_dialog "$kind" "$dir"; then
@@ -363,4 +373,4 @@ if [[ -n $windows$windows32 ]]; then
   fi
 fi
 
-finish
+finish ${skipped:+"$skipped"}

@@ -1,71 +1,94 @@
 #!/usr/bin/env bash
-# tamsu-convert.exe, 64-bit and 32-bit, under Wine in code page 932 as on a
-# Japanese Windows, against tamsu-convert for Linux: one drawing, one answer,
-# byte for byte, for a drawing whose texts need code page 932 (the single byte
-# 0x80 among them) and for generated drawings at 3, 24 and 999 divisions; file
-# names with Japanese characters, a full-width space or characters outside
-# code page 932 on the command line; messages a console and a pipe can read.
+# tamsu-convert of another build against tamsu-convert for Linux (64-bit): one
+# drawing, one answer, byte for byte, for a drawing whose texts need code page
+# 932 (the single byte 0x80 among them), for bytes that make no character and
+# for generated drawings at 3, 24 and 999 divisions. The other build is
+#   - tamsu-convert.exe, 64-bit or 32-bit (read from the program itself), under
+#     Wine in code page 932 as on a Japanese Windows; then also file names with
+#     Japanese characters, a full-width space or characters outside code page
+#     932 on the command line, and messages a console and a pipe can read;
+#   - or tamsu-convert for 32-bit Linux, built with the 32-bit Windows
+#     programs' floating-point flags, under qemu-i386-static: the 32-bit
+#     arithmetic checked on machines whose kernel runs no 32-bit programs.
 #
 #   check_windows_convert.sh --convert PATH --generator PATH --sample PATH
-#                            --windows-convert PATH --windows32-convert PATH
-#                            [--drawings N]
+#                            --program PATH [--drawings N]
 #
-#   --convert PATH            tamsu-convert for Linux: the expected answers
-#   --generator PATH          tamsu-gen-exchange: the generated drawings
-#   --sample PATH             a drawing whose texts need code page 932
-#   --windows-convert PATH    the 64-bit tamsu-convert.exe
-#   --windows32-convert PATH  the 32-bit tamsu-convert.exe
-#   --drawings N              how many drawings to generate (default 300)
+#   --convert PATH    tamsu-convert for Linux: the expected answers
+#   --generator PATH  tamsu-gen-exchange: the generated drawings
+#   --sample PATH     a drawing whose texts need code page 932
+#   --program PATH    the tamsu-convert to check
+#   --drawings N      how many drawings to generate (default 300)
 #
 # Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no Wine,
-# localedef or iconv).
+# localedef or iconv; no qemu-i386-static; 32-bit programs that cannot run
+# here).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../gui/gui_lib.sh
 source "$here/../gui/gui_lib.sh"
 
-convert="" generator="" sample="" win64="" win32="" drawings=300
+convert="" generator="" sample="" program="" drawings=300
 while (($#)); do
   case $1 in
     --convert) convert=$2; shift 2 ;;
     --generator) generator=$2; shift 2 ;;
     --sample) sample=$2; shift 2 ;;
-    --windows-convert) win64=$2; shift 2 ;;
-    --windows32-convert) win32=$2; shift 2 ;;
+    --program) program=$2; shift 2 ;;
     --drawings) drawings=$2; shift 2 ;;
     *) echo "check_windows_convert.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-[[ -x $convert && -x $generator && -f $sample && -f $win64 && -f $win32 ]] || {
-  echo "check_windows_convert.sh: --convert, --generator, --sample, --windows-convert" \
-    "and --windows32-convert are required" >&2
+[[ -x $convert && -x $generator && -f $sample && -f $program ]] || {
+  echo "check_windows_convert.sh: --convert, --generator, --sample and --program are required" >&2
   exit 2
 }
 
 # The programs run from other folders.
 convert=$(realpath "$convert") generator=$(realpath "$generator") sample=$(realpath "$sample")
-win64=$(realpath "$win64") win32=$(realpath "$win32")
+program=$(realpath "$program")
 
-for tool in wine wineserver localedef iconv; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+if bits=$(gui_pe_bits "$program"); then
+  kind=windows
+  label="$bits-bit Windows"
+  for tool in wineserver localedef iconv; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+  done
+  gui_find_wine
+  [[ -n $gui_wine64 ]] || skip "Wine (Debian's wine64) is not installed"
+  [[ $bits == 32 ]] && gui_skip_32_bit "the 32-bit tamsu-convert.exe was"
+else
+  # Run as it is where the kernel runs 32-bit programs, else under qemu-user
+  # (some 16 times slower); TAMSU_TEST_NO_I386=1 takes the emulator here too.
+  kind=linux32
+  label="32-bit Linux"
+  emulator=()
+  if [[ ${TAMSU_TEST_NO_I386:-} == 1 ]] || ! "$program" --version >/dev/null 2>&1; then
+    command -v qemu-i386-static >/dev/null ||
+      skip "this machine runs no 32-bit programs and qemu-i386-static (Debian's qemu-user-static) is not installed"
+    emulator=(qemu-i386-static)
+    label="32-bit Linux under qemu-i386-static"
+  fi
+fi
 
 # The programs make no windows: Wine needs no display.
 unset DISPLAY
 gui_make_tmp
 work=$gui_tmp/work
 mkdir -p "$work"
-echo "preparing a Wine prefix in code page 932 (the first start takes a while)"
-check "64-bit: Wine runs the Windows programs in code page 932" gui_start_wine "$win64" || finish
-check "32-bit: in code page 932 too" gui_check_code_page "$win32" || finish
+if [[ $kind == windows ]]; then
+  echo "preparing a Wine prefix in code page 932"
+  check "$label: Wine runs the program in code page 932" gui_start_wine "$program" || finish
+fi
 
-# windows BITS ARGS...: tamsu-convert.exe of 64 or 32 bits in the work folder.
-windows() {
-  local exe=$win64
-  [[ $1 == 32 ]] && exe=$win32
-  shift
-  (cd "$work" && wine "$exe" "$@")
+# other ARGS...: the checked program, in the work folder.
+other() {
+  if [[ $kind == windows ]]; then
+    (cd "$work" && gui_wine "$bits" "$program" "$@")
+  else
+    (cd "$work" && "${emulator[@]}" "$program" "$@")
+  fi
 }
 
 same_bytes() {  # same_bytes EXPECTED GOT
@@ -77,15 +100,12 @@ same_bytes() {  # same_bytes EXPECTED GOT
 has_byte_80() { LC_ALL=C grep -q $'\x80' "$1"; }
 
 # like_linux NAME: $work/NAME.txt converted by the Linux program into
-# NAME.linux and by both Windows programs, whose answers must be its bytes.
+# NAME.linux and by the checked one, whose answer must be its bytes.
 like_linux() {
-  local name=$1 bits
+  local name=$1
   "$convert" -q -o "$work/$name.linux" "$work/$name.txt"
-  for bits in 64 32; do
-    windows $bits -q -o "$name.$bits" "$name.txt"
-    check "$bits-bit: the Linux answer, byte for byte" \
-      same_bytes "$work/$name.linux" "$work/$name.$bits"
-  done
+  other -q -o "$name.other" "$name.txt"
+  check "$label: the Linux answer, byte for byte" same_bytes "$work/$name.linux" "$work/$name.other"
 }
 
 echo "a drawing whose texts need code page 932"
@@ -100,123 +120,105 @@ printf 'hq\r\nch 0 0 1 0 "a\x81\x7fb\xfc\x7fc\x9f d\x85\x40e\xeb\x40\xef\r\n' \
   >"$work/undecodable.txt"
 like_linux undecodable
 
-echo "file names on the command line"
-# A full-width space (U+3000) and Japanese characters; and Korean ones, which
-# code page 932 lacks.
-drive_c=$WINEPREFIX/drive_c
-japanese_folder='図面　フォルダ'
-korean_folder='도면 폴더'
-mkdir -p "$drive_c/$japanese_folder" "$drive_c/$korean_folder"
-for bits in 64 32; do
+if [[ $kind == windows ]]; then
+  echo "file names on the command line"
+  # A full-width space (U+3000) and Japanese characters; and Korean ones, which
+  # code page 932 lacks.
+  drive_c=$WINEPREFIX/drive_c
+  japanese_folder='図面　フォルダ'
+  korean_folder='도면 폴더'
+  mkdir -p "$drive_c/$japanese_folder" "$drive_c/$korean_folder"
   cp "$sample" "$drive_c/$japanese_folder/JWC_TEMP.TXT"
-  windows $bits -q "C:\\$japanese_folder\\JWC_TEMP.TXT"
-  check "$bits-bit: converts C:\\$japanese_folder\\JWC_TEMP.TXT in place" \
+  other -q "C:\\$japanese_folder\\JWC_TEMP.TXT"
+  check "$label: converts C:\\$japanese_folder\\JWC_TEMP.TXT in place" \
     same_bytes "$work/japanese.linux" "$drive_c/$japanese_folder/JWC_TEMP.TXT"
   cp "$sample" "$drive_c/$korean_folder/도면.txt"
   rm -f "$drive_c/$korean_folder/답.txt"
-  windows $bits -q -o "C:\\$korean_folder\\답.txt" "C:\\$korean_folder\\도면.txt"
-  check "$bits-bit: reads and writes names outside code page 932" \
+  other -q -o "C:\\$korean_folder\\답.txt" "C:\\$korean_folder\\도면.txt"
+  check "$label: reads and writes names outside code page 932" \
     same_bytes "$work/japanese.linux" "$drive_c/$korean_folder/답.txt"
-done
 
-echo "messages"
-# Through a pipe the message is in the ANSI code page; on a console (Wine makes
-# one of a terminal) in UTF-16, which the terminal gets as UTF-8.
-message_in_pipe() {  # message_in_pipe BITS
-  local status=0 text
-  windows "$1" "C:\\$japanese_folder\\無い.TXT" 2>"$work/message.$1" >/dev/null || status=$?
-  text=$(iconv -f CP932 -t UTF-8 "$work/message.$1" | tr -d '\r')
-  [[ $status == 1 && $text == "tamsu-convert: cannot read 'C:\\$japanese_folder\\無い.TXT'"* ]] ||
-    { echo "    exit status $status, message: $text" >&2; return 1; }
-}
-summary_tail=$("$convert" -o "$work/summary.linux" "$work/japanese.txt" | sed 's/^[^:]*: //')
-message_on_console() {  # message_on_console BITS
-  local exe=$win64 command text
-  [[ $1 == 32 ]] && exe=$win32
-  command=$(printf 'cd %q && wine %q -o %q %q' "$work" "$exe" "C:\\$korean_folder\\답.txt" \
-    "C:\\$korean_folder\\도면.txt")
-  # script gives the program a terminal; the escape sequences of Wine's console are taken out.
-  text=$(script -qec "$command" /dev/null </dev/null | tr -d '\r' |
-    sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')
-  [[ $text == *"C:\\$korean_folder\\답.txt: $summary_tail"* ]] ||
-    { echo "    the console showed: $text" >&2; return 1; }
-}
-for bits in 64 32; do
-  check "$bits-bit: a message through a pipe is in code page 932" message_in_pipe $bits
+  echo "messages"
+  # Through a pipe the message is in the ANSI code page; on a console (Wine makes
+  # one of a terminal) in UTF-16, which the terminal gets as UTF-8.
+  message_in_pipe() {
+    local status=0 text
+    other "C:\\$japanese_folder\\無い.TXT" 2>"$work/message" >/dev/null || status=$?
+    text=$(iconv -f CP932 -t UTF-8 "$work/message" | tr -d '\r')
+    [[ $status == 1 && $text == "tamsu-convert: cannot read 'C:\\$japanese_folder\\無い.TXT'"* ]] ||
+      { echo "    exit status $status, message: $text" >&2; return 1; }
+  }
+  summary_tail=$("$convert" -o "$work/summary.linux" "$work/japanese.txt" | sed 's/^[^:]*: //')
+  message_on_console() {
+    local command text loader
+    loader=$(gui_wine_loader "$bits") || return 1
+    command=$(printf 'cd %q && WINELOADER=%q %q %q -o %q %q' "$work" "$loader" "$loader" \
+      "$program" "C:\\$korean_folder\\답.txt" "C:\\$korean_folder\\도면.txt")
+    # script gives the program a terminal; the escape sequences of Wine's console are taken out.
+    text=$(script -qec "$command" /dev/null </dev/null | tr -d '\r' |
+      sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')
+    [[ $text == *"C:\\$korean_folder\\답.txt: $summary_tail"* ]] ||
+      { echo "    the console showed: $text" >&2; return 1; }
+  }
+  check "$label: a message through a pipe is in code page 932" message_in_pipe
   if command -v script >/dev/null; then
-    check "$bits-bit: a message on the console shows every character" message_on_console $bits
+    check "$label: a message on the console shows every character" message_on_console
   fi
-done
+fi
 
 echo "$drawings generated drawings at 3, 24 and 999 divisions"
 # Each gets a text with the single byte 0x80 and characters whose CP932 bytes
 # hold 0x5C or lie in 0x81-0x9F (ソ 表 ー ＼).
 generated=$work/generated
 mkdir -p "$generated"
+names=()
 for ((seed = 1; seed <= drawings; seed++)); do
   "$generator" --entities 120 --circle-solids 40 --ring-solids 10 --seed "$seed" \
     -o "$generated/d$seed.txt"
   printf 'ch 0 0 5 0 "\x80\x83\x5c\x95\x5c\x81\x5b\x81\x5f\x80\r\n' >>"$generated/d$seed.txt"
+  names+=("generated/d$seed.txt")
 done
 divisions=(3 24 999)
-# answers_of BITS FIRST: the Windows answers for every other drawing from FIRST
-# on, one Wine process after the other. A Wine process spends most of its time
-# waiting, so four of these run side by side.
-answers_of() {
-  local bits=$1 seed n
-  for ((seed = $2; seed <= drawings; seed += 2)); do
-    for n in "${divisions[@]}"; do
-      windows "$bits" -q -n "$n" -o "generated/d$seed-$n.$bits" "generated/d$seed.txt" \
-        2>>"$generated/wine-$bits-$2.log"
-    done
-  done
-}
+# For each number of divisions, one run of the Linux program and, on every
+# core, one run of the checked program, each given its share of the drawings;
+# the answers of one number of divisions go into a folder of their own.
 started=$SECONDS
-pids=()
-for bits in 64 32; do
-  for first in 1 2; do
-    answers_of $bits $first &
-    pids+=($!)
+cores=$(nproc)
+for n in "${divisions[@]}"; do
+  mkdir -p "$work/linux-$n" "$work/other-$n"
+  (cd "$work" && "$convert" -q -n "$n" -o "linux-$n" "${names[@]}")
+  for ((core = 0; core < cores; core++)); do
+    share=()
+    for ((i = core; i < ${#names[@]}; i += cores)); do share+=("${names[i]}"); done
+    other -q -n "$n" -o "other-$n" "${share[@]}" 2>"$work/other-$n-$core.log" &
+  done
+  wait
+  for log in "$work/other-$n"-*.log; do
+    [[ -s $log ]] && head -n 5 "$log" | sed 's/^/    /'
   done
 done
-for ((seed = 1; seed <= drawings; seed++)); do
-  for n in "${divisions[@]}"; do
-    "$convert" -q -n "$n" -o "$generated/d$seed-$n.linux" "$generated/d$seed.txt"
-  done
-done
-wait "${pids[@]}"
 echo "  $((3 * drawings)) answers from each build in $((SECONDS - started)) s"
-for log in "$generated"/wine-*.log; do
-  [[ -s $log ]] && { echo "  $(basename "$log"):"; head -n 5 "$log" | sed 's/^/    /'; }
-done
 
-# all_alike BITS: every answer of the build is the Linux answer. A Wine process
-# that left no answer is run once more.
+# all_alike: every answer of the checked build is the Linux answer.
 all_alike() {
-  local bits=$1 seed n answer differing=0 shown=0
+  local seed n differing=0 shown=0
   for ((seed = 1; seed <= drawings; seed++)); do
     for n in "${divisions[@]}"; do
-      answer=$generated/d$seed-$n.$bits
-      if [[ ! -f $answer ]]; then
-        echo "    no answer in $answer; once more" >&2
-        windows "$bits" -q -n "$n" -o "generated/d$seed-$n.$bits" "generated/d$seed.txt"
-      fi
-      if ! cmp -s "$generated/d$seed-$n.linux" "$answer"; then
+      if ! cmp -s "$work/linux-$n/d$seed.txt" "$work/other-$n/d$seed.txt"; then
         differing=$((differing + 1))
-        if ((shown++ < 3)); then same_bytes "$generated/d$seed-$n.linux" "$answer"; fi
+        if ((shown++ < 3)); then same_bytes "$work/linux-$n/d$seed.txt" "$work/other-$n/d$seed.txt"; fi
       fi
     done
   done
   ((differing == 0)) || { echo "    $differing of $((3 * drawings)) answers differ" >&2; return 1; }
 }
 every_linux_answer_has_byte_80() {
-  local answer
-  for answer in "$generated"/*.linux; do has_byte_80 "$answer" || return 1; done
+  local seed n
+  for ((seed = 1; seed <= drawings; seed++)); do
+    for n in "${divisions[@]}"; do has_byte_80 "$work/linux-$n/d$seed.txt" || return 1; done
+  done
 }
 check "the Linux answers keep the single byte 0x80" every_linux_answer_has_byte_80
-for bits in 64 32; do
-  check "$bits-bit: $((3 * drawings)) answers, each the Linux answer byte for byte" \
-    all_alike $bits
-done
+check "$label: $((3 * drawings)) answers, each the Linux answer byte for byte" all_alike
 
 finish

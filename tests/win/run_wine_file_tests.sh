@@ -40,9 +40,11 @@ done
   exit 2
 }
 
-for tool in wine wineserver Xvfb xdotool localedef; do
+for tool in wineserver Xvfb xdotool localedef; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
+gui_find_wine
+[[ -n $gui_wine64 ]] || skip "Wine (Debian's wine64) is not installed"
 
 
 gui_start_x || exit 1
@@ -64,7 +66,7 @@ gui_start_wine
 # worth checking. (Wine's output goes to files, never into a pipe: the
 # services Wine starts with the first program would hold a pipe open.)
 code_page_is_932() {
-  (cd "$gui_tmp" && wine "$windows_convert" --info "$(basename "$sample")" >info.log 2>&1)
+  (cd "$gui_tmp" && gui_wine_program "$windows_convert" --info "$(basename "$sample")" >info.log 2>&1)
   grep -qx 'encoding: cp932' <(tr -d '\r' <"$gui_tmp/info.log") ||
     { echo "    --info says: $(tr -d '\r' <"$gui_tmp/info.log" | head -n1)" >&2; return 1; }
 }
@@ -79,8 +81,10 @@ check "Wine reads an ANSI file in code page 932" code_page_is_932
 holder_pid=""
 hold() {
   local sharing=$1 case_dir=$2 file=$3 i
-  (cd "$case_dir/files" && exec wine "$holder" "$sharing" "$file" '..\held' '..\release' \
-    >"$case_dir/holder.log" 2>&1) &
+  local loader
+  loader=$(gui_wine_loader "$(gui_pe_bits "$holder")") || return 1
+  (cd "$case_dir/files" && WINELOADER=$loader exec "$loader" "$holder" "$sharing" "$file" \
+    '..\held' '..\release' >"$case_dir/holder.log" 2>&1) &
   holder_pid=$!
   for ((i = 0; i < 600; i++)); do
     [[ -e $case_dir/held ]] && return 0
@@ -141,7 +145,7 @@ says() {  # says TEXT LOG
 
 # The attribute column of Wine's attrib for FILE holds R.
 read_only_attribute() {
-  (cd "$(dirname "$1")" && wine cmd /c attrib "$(basename "$1")" >"$gui_tmp/attrib.log" 2>&1)
+  (cd "$(dirname "$1")" && gui_wine 64 cmd /c attrib "$(basename "$1")" >"$gui_tmp/attrib.log" 2>&1)
   local line
   line=$(tr -d '\r' <"$gui_tmp/attrib.log")
   [[ ${line:0:12} == *R* ]] || { echo "    attrib: $line" >&2; return 1; }
@@ -184,12 +188,13 @@ for entry in "${cases[@]}"; do
       held=1
       ;;
     read-only)
-      (cd "$case_dir/files" && wine cmd /c attrib +r "$file" >/dev/null 2>&1)
+      (cd "$case_dir/files" && gui_wine 64 cmd /c attrib +r "$file" >/dev/null 2>&1)
       check "$name: attrib +r sets the attribute" read_only_attribute "$target"
       ;;
   esac
 
-  (cd "$case_dir/files" && wine "$windows_convert" "$file" >"$case_dir/stdout" 2>"$case_dir/stderr")
+  (cd "$case_dir/files" &&
+    gui_wine_program "$windows_convert" "$file" >"$case_dir/stdout" 2>"$case_dir/stderr")
   status=$?
   if [[ -n $held ]]; then
     check "$name: hold_file held the file throughout" release "$case_dir"
