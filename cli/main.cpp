@@ -141,23 +141,54 @@ bool BeginsWithHq(const std::filesystem::path& path, std::string& error) {
 }
 
 // What the answer leaves out or keeps as it was, in one line; empty when
-// everything selected comes back converted or as it was sent.
+// everything selected comes back converted or as it was sent. Each reason is
+// counted on its own: a kind not chosen can be chosen with -k, the others not.
 std::string LeftOutNote(const TJGdata& jg, const ConversionChoices& choices) {
-  int64_t kept = jg.EntSldEN();
-  for (const TJwwEntSldC& solid : jg.EntSldC) kept += IsCircleSolidChosen(solid, choices) ? 0 : 1;
-  if (!choices.ch5) kept += int64_t{jg.EntSldON()} + jg.EntSldGN();
+  const ConvertibleCount count = CountConvertible(jg, choices);
+  const int64_t notChosen =
+      count.notChosen + (choices.ch5 ? 0 : int64_t{jg.EntSldON()} + jg.EntSldGN());
   std::string note;
-  if (jg.EntBlkN() > 0) {
-    note = std::to_string(jg.EntBlkN()) +
-           " block reference(s) are not written back: Jw_cad deletes them with the selection "
-           "(its batch file keeps blocks out with #ht10)";
-  }
-  if (kept > 0) {
+  const auto add = [&note](int64_t n, const std::string& what) {
+    if (n == 0) return;
     if (!note.empty()) note += "; ";
-    note += std::to_string(kept) +
-            " solid(s) left as they are (se solids, or kinds not chosen with -k)";
-  }
+    note += std::to_string(n) + what;
+  };
+  add(jg.EntBlkN(),
+      " block reference(s) are not written back: Jw_cad deletes them with the selection "
+      "(its batch file keeps blocks out with #ht10)");
+  add(notChosen, " solid(s) of kinds not chosen with -k left as they are");
+  add(count.unknownShape,
+      " circle solid(s) left as they are: their shape code is none of 100 (full), 0 (sector), "
+      "5 (segment) and -1 (outside)");
+  add(jg.EntSldEN(), " se solid(s) left as they are (they are never converted)");
   return note;
+}
+
+// Writes the file that was read, byte for byte, to `target` (replaced
+// atomically) or to standard output: the answer when there is nothing to
+// convert.
+bool CopyUnchanged(const std::filesystem::path& from, const std::filesystem::path& target,
+                   std::string& error) {
+  SequentialFile in;
+  if (!in.Open(from, &error)) return false;
+  AtomicFileWriter out;
+  if (IsStandardOutput(target)) {
+    if (std::fflush(stdout) != 0) {
+      error = "cannot write to standard output";
+      return false;
+    }
+    if (!out.OpenStandardOutput(&error)) return false;
+  } else if (!out.Open(target, &error)) {
+    return false;
+  }
+  std::string buffer(size_t{1} << 20, '\0');
+  for (;;) {
+    const std::ptrdiff_t n = in.Read(buffer.data(), buffer.size(), &error);
+    if (n < 0) return false;  // the writer removes its temporary
+    if (n == 0) break;
+    out.Write(std::string_view(buffer.data(), static_cast<size_t>(n)));
+  }
+  return out.Commit(&error);
 }
 
 std::string EncodingName(TextEncoding encoding) {
@@ -264,6 +295,39 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
     }
     progress.Stop();
     PrintInfo(jg);
+    return kExitDone;
+  }
+
+  // Nothing to convert: an answer would only delete the selection and draw
+  // it again. The file stays as Jw_cad wrote it ("not run"); -o gets a copy.
+  if (CountConvertible(jg, options.choices).Nothing()) {
+    if (!options.svg.empty()) {
+      progress.Set(ProgressLine::kDrawing);
+      if (!SaveSvg(jg, options.svg, error)) {
+        return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
+      }
+    }
+    // An -o that names FILE itself leaves it as it is, as in place.
+    const bool copy = !output.empty() && !inPlace;
+    if (copy) {
+      progress.Set(ProgressLine::kSaving);
+      if (!CopyUnchanged(file, output, error)) {
+        return Fail(progress, "cannot write " + Quoted(output) + ": " + error);
+      }
+    }
+    progress.Stop();
+    std::FILE* const talk =
+        IsStandardOutput(output) || IsStandardOutput(options.svg) ? stderr : stdout;
+    if (!options.quiet) {
+      WriteMessage(talk, MessagePath(file) +
+                             ": nothing to convert (no circle solid of a chosen kind and no "
+                             "ring solid to convert); " +
+                             (copy ? "written unchanged to " + MessagePath(output)
+                                   : std::string("it is unchanged")) +
+                             "\n");
+      const std::string note = LeftOutNote(jg, options.choices);
+      if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
+    }
     return kExitDone;
   }
 

@@ -168,6 +168,9 @@ class TJGdata {
   /// Polled by the drivers every 100 entries; true aborts the writing and
   /// empties the buffer. Defaults to the platform's EscapePressed.
   std::function<bool()> EscapePoll;
+  /// Set when a driver gave up on Escape (and emptied the buffer): what it
+  /// wrote is no answer, and the conversion leaves the exchange file alone.
+  bool EscapeStopped = false;
 
   // ----- Appenders -------------------------------------------------------------
   void A_LGrp(int32_t lgrp);

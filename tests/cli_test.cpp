@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -114,7 +115,8 @@ TEST(Cli, GoldenAnswersReplaceTheFile) {
   const Case kCases[] = {
       {"full-circle-and-ring", {"-n", "3"}, "3 triangle solids, 3 quadrilateral solids"},
       {"segment-utf8", {"-n", "4", "-k", "segment,ring"}, "4 triangle solids"},
-      {"nothing-chosen", {"--kinds=full"}, "0 triangle solids, 0 quadrilateral solids"},
+      // Nothing to convert: the file is left as Jw_cad wrote it.
+      {"nothing-chosen", {"--kinds=full"}, "drawing.txt: nothing to convert"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +128,8 @@ TEST(Cli, GoldenAnswersReplaceTheFile) {
     EXPECT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ("", run.err) << "no progress line when stderr is no terminal";
     EXPECT_TRUE(Contains(run.out, c.summary)) << run.out;
-    EXPECT_EQ(ReadBytes(kGolden / (std::string(c.name) + ".out.txt")),
+    const bool nothing = std::string(c.name) == "nothing-chosen";
+    EXPECT_EQ(ReadBytes(kGolden / (std::string(c.name) + (nothing ? ".in.txt" : ".out.txt"))),
               ReadBytes(dir / "drawing.txt"));
     EXPECT_EQ(std::vector<std::string>{"drawing.txt"}, dir.Names()) << "no file left behind";
   }
@@ -159,11 +162,15 @@ TEST(Cli, SeveralFilesEachGetTheAnswerOfTheirOwnRun) {
     SCOPED_TRACE(name);
     const std::string file = std::string(name) + ".txt";
     const std::string expected = ReadBytes(dir / "alone" / file);
-    EXPECT_NE(ReadBytes(kGolden / (std::string(name) + ".in.txt")), expected);
+    // nothing-chosen holds no full circle, segment or ring solid: nothing to
+    // convert, so its answer is the file unchanged.
+    const bool nothing = std::string(name) == "nothing-chosen";
+    EXPECT_EQ(nothing, ReadBytes(kGolden / (std::string(name) + ".in.txt")) == expected);
     EXPECT_EQ(expected, ReadBytes(dir / "answers" / file));
     EXPECT_EQ(expected, ReadBytes(dir / file));
     // One summary line for each file, naming where its answer went.
-    EXPECT_TRUE(Contains(folderRun.out, "answers/" + file + ": ")) << folderRun.out;
+    const std::string summary = nothing ? file + ": nothing to convert" : "answers/" + file + ": ";
+    EXPECT_TRUE(Contains(folderRun.out, summary)) << folderRun.out;
     EXPECT_TRUE(Contains(inPlaceRun.out, file + ": ")) << inPlaceRun.out;
   }
 
@@ -203,6 +210,10 @@ TEST(Cli, SpellingsOfOptionsAgree) {
       {{"-kring", "-n", "3", "FILE"}, 0, 3},
       {{"--kinds=sector,segment,outside", "FILE"}, 0, 0},
       {{"--kinds", "full,full,ring", "-n", "3", "--", "FILE"}, 3, 3},
+      // Repeated, the lists add up.
+      {{"-k", "full", "-k", "ring", "-n", "3", "FILE"}, 3, 3},
+      {{"-kring", "--kinds=sector", "-n", "3", "FILE"}, 0, 3},
+      {{"--kinds", "segment", "-k", "full", "-n", "4", "FILE"}, 4, 0},
   };
   for (const Case& c : kCases) {
     std::string joined;
@@ -213,6 +224,10 @@ TEST(Cli, SpellingsOfOptionsAgree) {
     const Outcome run = RunTool(c.args, dir.path());
     ASSERT_EQ(0, run.exitCode) << run.err;
     const std::string answer = ReadBytes(dir / "FILE");
+    if (c.triangles + c.quadrilaterals == 0) {  // nothing to convert: left as it was
+      EXPECT_EQ(ReadBytes(kGolden / "full-circle-and-ring.in.txt"), answer);
+      continue;
+    }
     EXPECT_EQ(0u, answer.rfind("hd\r\n", 0));
     EXPECT_EQ(std::make_pair(c.triangles, c.quadrilaterals), SolidLines(answer));
     // What is not converted is written back.
@@ -305,11 +320,85 @@ TEST(Cli, EachKindAloneConvertsItsSolidsOnly) {
     const std::string summary = "FILE: " + std::to_string(c.triangles) + " triangle solids, " +
                                 std::to_string(c.quadrilaterals) + " quadrilateral solids\n";
     EXPECT_TRUE(Contains(run.out, summary)) << run.out;
-    const std::string note =
-        "note: " + std::to_string(c.left) +
-        " solid(s) left as they are (se solids, or kinds not chosen with -k)\n";
+    const std::string note = "note: " + std::to_string(c.left) +
+                             " solid(s) of kinds not chosen with -k left as they are\n";
     EXPECT_TRUE(Contains(run.out, note)) << run.out;
   }
+}
+
+TEST(Cli, NothingToConvertLeavesTheFileAsJwcadWroteIt) {
+  // No circle solid of a chosen kind and no ring solid: an answer would only
+  // delete the selection and draw it again. Jw_cad reads its own file, still
+  // beginning with hq, as "not run".
+  const std::string input = ReadBytes(kGolden / "nothing-chosen.in.txt");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* answerFile;  // where a copy of the input must appear; "" none
+    bool onStandardOutput;   // the copy goes to standard output
+    const char* says;        // on stdout, or on stderr when stdout holds the copy
+  };
+  const Case kCases[] = {
+      {"in place", {"-k", "full", "FILE"}, "", false, "FILE: nothing to convert"},
+      {"-o",
+       {"-k", "full", "-o", "answer.txt", "FILE"},
+       "answer.txt",
+       false,
+       "written unchanged to answer.txt"},
+      {"-o -", {"-k", "full", "-o", "-", "FILE"}, "", true, "FILE: nothing to convert"},
+      {"with a picture",
+       {"-k", "full", "--svg", "picture.svg", "FILE"},
+       "",
+       false,
+       "it is unchanged"},
+      {"-o the input itself", {"-k", "full", "-o", "FILE", "FILE"}, "", false, "it is unchanged"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    const Outcome run = RunTool(c.args, dir.path());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+    if (*c.answerFile != '\0') {
+      EXPECT_EQ(input, ReadBytes(dir / c.answerFile));
+    }
+    if (c.onStandardOutput) {
+      EXPECT_EQ(input, run.out);
+      EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    } else {
+      EXPECT_EQ("", run.err);
+      EXPECT_TRUE(Contains(run.out, c.says)) << run.out;
+      EXPECT_TRUE(Contains(run.out, "note: ")) << "what was left, and why: " << run.out;
+    }
+    std::vector<std::string> names = {"FILE"};
+    if (*c.answerFile != '\0') names.push_back(c.answerFile);
+    if (Contains(c.name, "picture")) names.push_back("picture.svg");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, dir.Names()) << "no temporary left, nothing else written";
+  }
+}
+
+TEST(Cli, NoteCountsEachReasonASolidIsLeft) {
+  // A full circle solid is converted; a sector and a ring are of kinds not
+  // chosen, one circle solid has a shape code of no kind, one solid is "se".
+  const std::string input =
+      "hq\r\n"
+      "sc 0 0 10 1 0 0 6.28318530717959 100\r\n"
+      "sc 30 0 10 1 0 0 1 0\r\n"
+      "so 60 0 10 1 0 0 3 5\r\n"
+      "sc 90 0 10 1 0 0 3 7\r\n"
+      "se 120 0 10 1 0 0 3 100\r\n";
+  TempDir dir;
+  WriteBytes(dir / "FILE", input);
+  const Outcome run = RunTool({"-n", "3", "-k", "full", "FILE"}, dir.path());
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ(
+      "FILE: 3 triangle solids, 0 quadrilateral solids\n"
+      "note: 2 solid(s) of kinds not chosen with -k left as they are; 1 circle solid(s) left as "
+      "they are: their shape code is none of 100 (full), 0 (sector), 5 (segment) and -1 "
+      "(outside); 1 se solid(s) left as they are (they are never converted)\n",
+      run.out);
 }
 
 TEST(Cli, UsageErrorsWriteNothing) {
@@ -508,9 +597,22 @@ TEST(Cli, ConvertsInPlaceOnlyAnExchangeFileThatMayBeWritten) {
       {"the exchange file", sample, {}, true, ""},
       {"hq with blanks after it", "hq  \r\n" + body, {}, true, ""},
       {"hq after the UTF-8 mark", "\xEF\xBB\xBF" + sample, {}, true, ""},
-      {"hq in UTF-16", std::string("\xFF\xFEh\0q\0\r\0\n\0", 10), {}, true, ""},
+      {"hq in UTF-16",
+       std::string("\xFF\xFEh\0q\0\r\0\n\0s\0c\0 \0"
+                   "0\0 \0"
+                   "0\0 \0"
+                   "1\0 \0"
+                   "1\0 \0"
+                   "0\0 \0"
+                   "0\0 \0"
+                   "3\0 \0"
+                   "0\0\r\0\n\0",
+                   50),
+       {},
+       true,
+       ""},
       {"a text file, forced",
-       ReadBytes(fs::path(TAMSU_SOURCE_DIR) / "README.md"),
+       ReadBytes(fs::path(TAMSU_SOURCE_DIR) / "README.md") + "\r\nsc 0 0 1 1 0 0 3 100\r\n",
        {"--force"},
        true,
        ""},
@@ -862,6 +964,18 @@ TEST(Cli, MessagesSayWhatStandsThere) {
           dir.path());
       EXPECT_EQ(1, run.exitCode) << run.err;
       EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+      // The file is named once, as the one that cannot be read.
+      std::string cannotRead = "cannot read '";
+      cannotRead += c.name;
+      cannotRead += "': ";
+      const size_t at = run.err.find(cannotRead);
+      ASSERT_NE(std::string::npos, at) << run.err;
+      const std::string reason = run.err.substr(at + cannotRead.size());
+      EXPECT_FALSE(Contains(reason, cannotRead.substr(12, cannotRead.size() - 14))) << run.err;
+      EXPECT_FALSE(Contains(reason, dir.path().string())) << run.err;
+      if (std::string(c.name) == "absent") {
+        EXPECT_EQ("no such file\n", reason);
+      }
     }
   }
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));

@@ -182,6 +182,7 @@ class RecordingView : public TForm1View {
     form->FormClose();
   }
   void ShowMessage(std::u16string_view) override { ++messages; }
+  void SelectEditText() override {}
 
   TForm1* form = nullptr;
   std::pair<int32_t, int32_t> position{0, 0};
@@ -391,13 +392,14 @@ TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
   const std::vector<FaultCase> kCases = {
       // An exchange file that cannot be read is not answered at all.
       {"read:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
-      {"read:1:zero:JWC_TEMP.TXT", 1, Ends::kInput, "it ended after 0 of its"},
-      {"open:1:EACCES:JWC_TEMP.TXT", 1, Ends::kInput, "Permission denied"},
+      {"read:1:zero:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
+      {"open:1:EACCES:JWC_TEMP.TXT", 1, Ends::kInput, "もう一度実行して下さい"},
       // An answer that cannot be written leaves the exchange file as it was.
-      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "(JWC_TEMP.TXT is unchanged)"},
+      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "ディスクの空きが足りません"},
       {"fsync:1:EIO:.tamsu-", 1, Ends::kInput, "JWC_TEMP.TXT に書き込めません。"},
       {"rename:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT は元のままです"},
-      {"fsync:1:rewrite:.tamsu-", 1, Ends::kInputRewritten, "changed by another program"},
+      {"fsync:1:rewrite:.tamsu-", 1, Ends::kInputRewritten,
+       "変換の間にほかのプログラムが JWC_TEMP.TXT を書き換えました"},
       // Terminated while saving: no temporary beside the whole answer.
       {"write:1:sigterm:.tamsu-", -1, Ends::kAnswer, ""},
       {"rename:1:sigterm:JWC_TEMP.TXT", -1, Ends::kAnswer, ""},
@@ -444,10 +446,8 @@ TEST(Reliability, ConverterThatCannotBeSetUpIsAFailure) {
     CheckFaults(ToolPath(), {"-q", "-o", "answer", "FILE"}, "FILE", *input, "", kCases);
   }
   const std::vector<FaultCase> kDialog = {
-      {"iconv_open:1:ENOMEM", 1, Ends::kInput,
-       "JWC_TEMP.TXT を読み込めません。\ncannot set up the conversion from CP932"},
-      {"iconv_open:2:ENOMEM", 1, Ends::kInput,
-       "JWC_TEMP.TXT に書き込めません。\ncannot set up the conversion from UTF-16LE to CP932"},
+      {"iconv_open:1:ENOMEM", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
+      {"iconv_open:2:ENOMEM", 1, Ends::kInput, "JWC_TEMP.TXT に書き込めません。"},
   };
   CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", small, "", kDialog);
   CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", large, "", kDialog);
@@ -877,7 +877,7 @@ TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
        {"-q", "--info", "FILE"},
        Limits{0, rlim_t{48} << 20},
        1,
-       "not enough memory to read FILE (24 MB)"},
+       "cannot read 'FILE': not enough memory to read it (24 MB)"},
       // 2.2 million circle solids in 999 divisions: beyond 32-bit indexes.
       {"more triangles than 32-bit indexes",
        [](std::ofstream& out) { out << CircleSolids(2200000); },
