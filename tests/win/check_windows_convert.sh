@@ -199,17 +199,27 @@ for ((seed = 1; seed <= drawings; seed++)); do
   names+=("generated/d$seed.txt")
 done
 divisions=(3 24 999)
+# stride N: which drawings are answered at N divisions: every one, but under
+# the emulator only every tenth at 999 divisions (there a drawing at 999 takes
+# 1.3 s against 0.08 s, and the full row would take minutes).
+stride() {
+  if [[ $1 == 999 && ${emulator[*]:-} ]]; then echo 10; else echo 1; fi
+}
 # For each number of divisions, one run of the Linux program and, on every
 # core, one run of the checked program, each given its share of the drawings;
 # the answers of one number of divisions go into a folder of their own.
 started=$SECONDS
 cores=$(nproc)
+answers=0
 for n in "${divisions[@]}"; do
   mkdir -p "$work/linux-$n" "$work/other-$n"
   (cd "$work" && "$convert" -q -n "$n" -o "linux-$n" "${names[@]}")
+  step=$(stride "$n")
   for ((core = 0; core < cores; core++)); do
     share=()
-    for ((i = core; i < ${#names[@]}; i += cores)); do share+=("${names[i]}"); done
+    for ((i = core * step; i < ${#names[@]}; i += cores * step)); do share+=("${names[i]}"); done
+    answers=$((answers + ${#share[@]}))
+    ((${#share[@]})) || continue
     other -q -n "$n" -o "other-$n" "${share[@]}" 2>"$work/other-$n-$core.log" &
   done
   wait
@@ -217,20 +227,22 @@ for n in "${divisions[@]}"; do
     [[ -s $log ]] && head -n 5 "$log" | sed 's/^/    /'
   done
 done
-echo "  $((3 * drawings)) answers from each build in $((SECONDS - started)) s"
+echo "  $answers answers from each build in $((SECONDS - started)) s"
 
 # all_alike: every answer of the checked build is the Linux answer.
 all_alike() {
-  local seed n differing=0 shown=0
-  for ((seed = 1; seed <= drawings; seed++)); do
-    for n in "${divisions[@]}"; do
+  local seed n differing=0 shown=0 compared=0
+  for n in "${divisions[@]}"; do
+    for ((seed = 1; seed <= drawings; seed += $(stride "$n"))); do
+      compared=$((compared + 1))
       if ! cmp -s "$work/linux-$n/d$seed.txt" "$work/other-$n/d$seed.txt"; then
         differing=$((differing + 1))
         if ((shown++ < 3)); then same_bytes "$work/linux-$n/d$seed.txt" "$work/other-$n/d$seed.txt"; fi
       fi
     done
   done
-  ((differing == 0)) || { echo "    $differing of $((3 * drawings)) answers differ" >&2; return 1; }
+  ((compared == answers)) || { echo "    $compared answers compared, $answers made" >&2; return 1; }
+  ((differing == 0)) || { echo "    $differing of $answers answers differ" >&2; return 1; }
 }
 every_linux_answer_has_byte_80() {
   local seed n
@@ -239,6 +251,6 @@ every_linux_answer_has_byte_80() {
   done
 }
 check "the Linux answers keep the single byte 0x80" every_linux_answer_has_byte_80
-check "$label: $((3 * drawings)) answers, each the Linux answer byte for byte" all_alike
+check "$label: $answers answers, each the Linux answer byte for byte" all_alike
 
 finish
