@@ -24,6 +24,7 @@
 
 #include "platform/Platform.h"
 #include "platform/ascii_runs.h"
+#include "platform/cp932_single_bytes.h"
 
 namespace {
 
@@ -40,33 +41,8 @@ std::string& ReplaceFailureForTesting() {
   return reason;
 }
 
-// Windows' table for code page 932 maps five single bytes that glibc's CP932
-// lacks: 0x80 to U+0080, and 0xA0, 0xFD, 0xFE, 0xFF to the private-use
-// characters U+F8F0 to U+F8F3, and back. Following it makes these bytes
-// survive on Linux as they do on Windows, so that both give the same answer.
-struct WindowsSingleByte {
-  unsigned char byte;
-  char16_t unit;
-};
-constexpr WindowsSingleByte kWindowsSingleBytes[] = {
-    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3},
-};
-
-// The character of a byte iconv does not decode, when Windows has one; else 0.
-char16_t WindowsSingleByteUnit(unsigned char b) {
-  for (const auto& pair : kWindowsSingleBytes) {
-    if (pair.byte == b) return pair.unit;
-  }
-  return 0;
-}
-
-// The byte of a character iconv does not encode, when Windows has one; else 0.
-unsigned char WindowsSingleByteFor(char16_t unit) {
-  for (const auto& pair : kWindowsSingleBytes) {
-    if (pair.unit == unit) return pair.byte;
-  }
-  return 0;
-}
+using cp932::WindowsSingleByteFor;
+using cp932::WindowsSingleByteUnit;
 
 bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsCp932Trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }

@@ -20,6 +20,7 @@
 
 #include "platform/Platform.h"
 #include "platform/ascii_runs.h"
+#include "platform/cp932_single_bytes.h"
 
 namespace {
 
@@ -76,35 +77,16 @@ const LeadBytes& AnsiLeadBytes() {
   return table;
 }
 
-// Windows' own table for code page 932 maps five single bytes to characters:
-// 0x80 to U+0080, and 0xA0, 0xFD, 0xFE, 0xFF to the private-use characters
-// U+F8F0 to U+F8F3, and back. Some systems' tables lack them (Wine's); these
-// bytes are decoded and encoded by this rule whatever the system's table
-// says, as the Linux build does, so that every build gives the same answer.
-struct WindowsSingleByte {
-  unsigned char byte;
-  char16_t unit;
-};
-constexpr WindowsSingleByte kWindowsSingleBytes[] = {
-    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3},
-};
-
-// In code page 932, the character of a byte the table maps; else 0.
+// In code page 932 (whose five single bytes some systems' tables lack), the character of a byte the
+// table maps; else 0.
 char16_t WindowsSingleByteUnit(unsigned char b) {
-  if (GetACP() != 932) return 0;
-  for (const auto& pair : kWindowsSingleBytes) {
-    if (pair.byte == b) return pair.unit;
-  }
-  return 0;
+  return GetACP() == 932 ? cp932::WindowsSingleByteUnit(b) : 0;
 }
 
 // In code page 932, the byte of a character the table maps; else 0.
 unsigned char WindowsSingleByteFor(char16_t unit) {
   if (unit < 0x80 || (unit > 0x80 && unit < 0xF8F0) || unit > 0xF8F3 || GetACP() != 932) return 0;
-  for (const auto& pair : kWindowsSingleBytes) {
-    if (pair.unit == unit) return pair.byte;
-  }
-  return 0;
+  return cp932::WindowsSingleByteFor(unit);
 }
 
 // Decodes a piece of a run without the table's single bytes; on undecodable
