@@ -38,7 +38,8 @@ inline constexpr std::u16string_view kStatusWriting = u"ファイル生成中で
 
 /// Outcome of ConvertSolids.
 struct ConversionResult {
-  bool ok = false;             ///< false: too large for memory; the model's buffer holds nothing
+  bool ok = false;             ///< false: too large for memory, or interrupted; write nothing
+  bool interrupted = false;    ///< Escape was held while the answer was built (not ok)
   std::string error;           ///< why, when not ok
   int64_t triangles = 0;       ///< triangle solids made
   int64_t quadrilaterals = 0;  ///< quadrilateral solids made
@@ -50,9 +51,14 @@ struct ConversionResult {
 /// `progress` may be empty.
 ///
 /// The model afterwards: the new triangles and quadrilaterals follow the old
-/// ones in EntSld3 and EntSld4 and their entries follow the old ones in EntNo;
-/// the entries of converted circle solids and of every ring solid (when ring
-/// solids are chosen) have kind code 0; EntSldO and EntSldG are then empty.
+/// ones in EntSld3 (a fan per chosen circle solid, in the order of EntSldC)
+/// and EntSld4 (a band per "so" ring, then per "sg" ring); the entries of
+/// converted circle solids and of every ring solid (when ring solids are
+/// chosen) have kind code 0, and each converted solid's entry is followed at
+/// once by the entries of its fan or band, so that the answer draws every new
+/// solid where its solid was in the selection's order (the host paints in
+/// that order: a solid drawn over another stays over it). EntSldO and EntSldG
+/// are then empty.
 /// The new solids and their entries are made from the solids they come from
 /// each time they are read (EntityArray), so that the model grows by little
 /// more than a number per circle solid, whatever the number of divisions.
@@ -69,14 +75,27 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
                                       const ProgressCallback& progress = {});
 
 /// The second half: "hd" and every entity the order list still holds, into
-/// jg's output buffer. When memory runs out, `result` is no longer `ok` and
-/// says why, the buffer is emptied, and the result is false.
+/// jg's output buffer. When memory runs out, or when Escape is held (which
+/// the user means as Cancel), `result` is no longer `ok` and says why, the
+/// buffer holds no answer, and the result is false.
 bool BuildAnswer(TJGdata& jg, ConversionResult& result);
 
 /// Test seam: ConvertSolids refuses a drawing that would hold more than
 /// `limit` entities (as it refuses one beyond the 32-bit indexes). 0 restores
 /// the real limit.
 void SetEntityLimitForTesting(int64_t limit);
+
+/// What a drawing holds for the conversion under `choices`.
+struct ConvertibleCount {
+  int64_t circleSolids = 0;  ///< circle solids of a chosen kind: each makes a fan
+  int64_t ringSolids = 0;    ///< ring solids, when chosen: each makes a band
+  int64_t notChosen = 0;     ///< circle solids of one of the four kinds whose box is unticked
+  int64_t unknownShape = 0;  ///< circle solids whose shape code is none of the four kinds
+  /// Nothing would be converted: the answer would only give the selection
+  /// back as it was, so the exchange file is best left as the host wrote it.
+  bool Nothing() const { return circleSolids == 0 && ringSolids == 0; }
+};
+ConvertibleCount CountConvertible(const TJGdata& jg, const ConversionChoices& choices);
 
 /// True when ConvertSolids turns this circle solid into triangles under
 /// `choices`: its `fl` is 100, 0, 5 or -1 and the matching box is ticked.

@@ -54,23 +54,6 @@ class ProgressReporter {
   int64_t total_;
 };
 
-// The entries of a run of made solids: one entry of `kind` for each, the
-// first naming record `first` of its array, the next `first + 1`, and so on.
-class ConsecutiveEntries final : public RecordMaker<TJwwEntNo> {
- public:
-  ConsecutiveEntries(int32_t kind, int64_t first, int64_t count)
-      : kind_(kind), first_(first), count_(count) {}
-  size_t Count() const override { return static_cast<size_t>(count_); }
-  TJwwEntNo Make(size_t i) const override {
-    return TJwwEntNo{kind_, static_cast<int32_t>(first_ + static_cast<int64_t>(i))};
-  }
-
- private:
-  int32_t kind_;
-  int64_t first_;
-  int64_t count_;
-};
-
 // The fans of circle solids, `sep` triangles each, made from the solids as
 // they are read. Triangle k of a fan runs from rim point k to rim point k + 1
 // and on to the apex; the rim's parameter is accumulated by repeated addition
@@ -79,11 +62,12 @@ class ConsecutiveEntries final : public RecordMaker<TJwwEntNo> {
 class FanMaker final : public RecordMaker<TJwwEntSld3> {
  public:
   using Solids = EntityArray<TJwwEntSldC>::Stored;
-  /// `chosen` names the solids that make fans, in order; empty when all do.
-  FanMaker(std::shared_ptr<const Solids> solids, std::vector<int32_t> chosen, int32_t sep)
+  /// `chosen` names the solids that make fans, in rising order; empty when all do.
+  FanMaker(std::shared_ptr<const Solids> solids, std::shared_ptr<const std::vector<int32_t>> chosen,
+           int32_t sep)
       : solids_(std::move(solids)), chosen_(std::move(chosen)), sep_(sep) {}
   size_t Count() const override {
-    return (chosen_.empty() ? solids_->size() : chosen_.size()) * static_cast<size_t>(sep_);
+    return (chosen_->empty() ? solids_->size() : chosen_->size()) * static_cast<size_t>(sep_);
   }
 
   TJwwEntSld3 Make(size_t i) const override {
@@ -114,7 +98,7 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
 
  private:
   const TJwwEntSldC& Solid(size_t fan) const {
-    return (*solids_)[chosen_.empty() ? fan : static_cast<size_t>(chosen_[fan])];
+    return (*solids_)[chosen_->empty() ? fan : static_cast<size_t>((*chosen_)[fan])];
   }
   void Begin(size_t fan) const {
     const TJwwEntSldC& c = Solid(fan);
@@ -141,8 +125,8 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
     Point p;
     Point apex;
   };
-  std::shared_ptr<const Solids> solids_;  // the circle solids as they were converted
-  std::vector<int32_t> chosen_;           // which of them make the fans; empty: all
+  std::shared_ptr<const Solids> solids_;                // the circle solids as converted
+  std::shared_ptr<const std::vector<int32_t>> chosen_;  // which of them make fans; empty: all
   int32_t sep_;
   mutable Cursor at_;
 };
@@ -220,74 +204,194 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
   mutable Cursor at_;
 };
 
-// Appends the fans of the chosen circle solids to EntSld3 and their entries
-// to EntNo, and withdraws the solids' own entries. Returns the number of
-// triangles made.
-int64_t ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32_t sep,
-                            ProgressReporter& progress, int64_t& solidsDone) {
-  const int64_t base3 = jg.EntSld3N();
+// What the circle-solid step made: the fans of the chosen solids, in the
+// order of EntSldC, from triangle `base3` of EntSld3 on.
+struct Fans {
+  std::shared_ptr<const EntityArray<TJwwEntSldC>::Stored> solids;  // as they were converted
+  std::shared_ptr<const std::vector<int32_t>> chosen;  // those that make fans, rising; empty: all
+  int64_t base3 = 0;
+  int64_t made = 0;  // triangles
+};
+
+// What the ring-solid step made: the bands of the "so" rings, then those of
+// the "sg" rings, from quadrilateral `base4` of EntSld4 on.
+struct Bands {
+  int64_t base4 = 0;
+  int64_t ringsO = 0;  // "so" rings, whose bands come first
+  int64_t ringsG = 0;
+  int64_t made = 0;  // quadrilaterals
+};
+
+// The order list after the conversion: every entry as it was sent, in its
+// place; the entry of a converted solid is withdrawn (kind 0) and followed at
+// once by the entries of its fan or band, so that each new solid is written
+// where its solid was and the host paints everything in the order it had.
+// Made as it is read, from the entries as they were and the positions of the
+// converted ones: one number per converted solid, whatever the divisions.
+class SelectionOrder final : public RecordMaker<TJwwEntNo> {
+ public:
+  SelectionOrder(EntityArray<TJwwEntNo>::Stored entries, std::vector<int32_t> converted,
+                 int32_t sep, Fans fans, Bands bands)
+      : entries_(std::move(entries)),
+        converted_(std::move(converted)),
+        sep_(sep),
+        fans_(std::move(fans)),
+        bands_(bands) {}
+  size_t Count() const override {
+    return entries_.size() + converted_.size() * static_cast<size_t>(sep_);
+  }
+
+  TJwwEntNo Make(size_t i) const override {
+    const size_t m = ConvertedUpTo(i);
+    if (m > 0) {
+      const size_t offset = i - Start(m - 1);
+      const TJwwEntNo& entry = entries_[static_cast<size_t>(converted_[m - 1])];
+      if (offset == 0) return TJwwEntNo{kKindRemoved, entry.no};
+      if (offset <= static_cast<size_t>(sep_)) return NewSolid(m - 1, entry, offset - 1);
+    }
+    return entries_[i - m * static_cast<size_t>(sep_)];
+  }
+
+ private:
+  // Where the withdrawn entry of converted solid m stands in the new list.
+  size_t Start(size_t m) const {
+    return static_cast<size_t>(converted_[m]) + m * static_cast<size_t>(sep_);
+  }
+  // How many converted solids have their withdrawn entry at or before i. The
+  // writer reads in rising order, which the cursor answers without a search.
+  size_t ConvertedUpTo(size_t i) const {
+    const size_t n = converted_.size();
+    size_t m = at_.converted;
+    const auto fits = [&](size_t c) {
+      return (c == 0 || Start(c - 1) <= i) && (c == n || Start(c) > i);
+    };
+    if (!fits(m)) {
+      if (m < n && fits(m + 1)) {
+        ++m;
+      } else {
+        size_t low = 0, high = n;  // the first c with Start(c) > i
+        while (low < high) {
+          const size_t mid = low + (high - low) / 2;
+          if (Start(mid) <= i) {
+            low = mid + 1;
+          } else {
+            high = mid;
+          }
+        }
+        m = low;
+      }
+      at_.converted = m;
+    }
+    return m;
+  }
+  // Entry k of the fan or band that replaces converted solid m.
+  TJwwEntNo NewSolid(size_t m, const TJwwEntNo& entry, size_t k) const {
+    if (at_.solid != m) {
+      at_.solid = m;
+      if (entry.yn == kKindSolidC) {
+        const std::vector<int32_t>& chosen = *fans_.chosen;
+        const int64_t fan =
+            chosen.empty()
+                ? entry.no
+                : std::lower_bound(chosen.begin(), chosen.end(), entry.no) - chosen.begin();
+        at_.first = TJwwEntNo{kKindSolid3, static_cast<int32_t>(fans_.base3 + fan * sep_)};
+      } else {
+        const int64_t band = entry.yn == kKindSolidO ? entry.no : bands_.ringsO + entry.no;
+        at_.first = TJwwEntNo{kKindSolid4, static_cast<int32_t>(bands_.base4 + band * sep_)};
+      }
+    }
+    return TJwwEntNo{at_.first.yn, at_.first.no + static_cast<int32_t>(k)};
+  }
+
+  struct Cursor {
+    size_t converted = 0;                    // ConvertedUpTo of the last read
+    size_t solid = static_cast<size_t>(-1);  // the converted solid `first` belongs to
+    TJwwEntNo first;                         // the entry of its first new solid
+  };
+  EntityArray<TJwwEntNo>::Stored entries_;  // as they were sent, converted ones included
+  std::vector<int32_t> converted_;          // positions of the converted solids' entries
+  int32_t sep_;
+  Fans fans_;
+  Bands bands_;
+  mutable Cursor at_;
+};
+
+// Appends the fans of the chosen circle solids to EntSld3 (their entries are
+// placed by PlaceNewSolids).
+Fans ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32_t sep,
+                         ProgressReporter& progress, int64_t& solidsDone) {
+  Fans fans;
+  fans.base3 = jg.EntSld3N();
   const int64_t circleCount = jg.EntSldCN();
 
   // The fans are made from the solids themselves, which EntSldC goes on
   // showing unchanged.
-  const auto solids = jg.EntSldC.Share();
+  fans.solids = jg.EntSldC.Share();
+  const auto& solids = *fans.solids;
   int64_t chosenCount = 0;
   for (int64_t i = 0; i < circleCount; ++i) {
     progress.Step(solidsDone++);
-    chosenCount += IsCircleSolidChosen((*solids)[static_cast<size_t>(i)], choices) ? 1 : 0;
+    chosenCount += IsCircleSolidChosen(solids[static_cast<size_t>(i)], choices) ? 1 : 0;
   }
   // Which solids make fans needs saying only when not all of them do.
-  std::vector<int32_t> chosen;
+  auto chosen = std::make_shared<std::vector<int32_t>>();
   if (chosenCount < circleCount) {
-    chosen.reserve(static_cast<size_t>(chosenCount));
+    chosen->reserve(static_cast<size_t>(chosenCount));
     for (int64_t i = 0; i < circleCount; ++i) {
-      if (IsCircleSolidChosen((*solids)[static_cast<size_t>(i)], choices)) {
-        chosen.push_back(static_cast<int32_t>(i));
+      if (IsCircleSolidChosen(solids[static_cast<size_t>(i)], choices)) {
+        chosen->push_back(static_cast<int32_t>(i));
       }
     }
   }
-  const int64_t made = chosenCount * sep;
-
-  // Only stored entries can name a circle solid: the made ones are new solids.
-  for (TJwwEntNo& entry : jg.EntNo.StoredRecords()) {
-    if (entry.yn != kKindSolidC || entry.no < 0 || entry.no >= circleCount) continue;
-    if (IsCircleSolidChosen((*solids)[static_cast<size_t>(entry.no)], choices)) {
-      entry.yn = kKindRemoved;
-    }
-  }
-  if (made > 0) {
-    jg.EntSld3.Append(std::make_unique<FanMaker>(solids, std::move(chosen), sep));
-    jg.EntNo.Append(std::make_unique<ConsecutiveEntries>(kKindSolid3, base3, made));
-  }
-
+  fans.chosen = std::move(chosen);
+  fans.made = chosenCount * sep;
+  if (fans.made > 0) jg.EntSld3.Append(std::make_unique<FanMaker>(fans.solids, fans.chosen, sep));
   progress.Finish(solidsDone);
-  return made;
+  return fans;
 }
 
-// Appends the bands of every ring solid to EntSld4 and their entries to
-// EntNo, empties the ring arrays and withdraws their entries. Returns the
-// number of quadrilaterals made.
-int64_t ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress,
-                          int64_t& solidsDone) {
-  const int64_t base4 = jg.EntSld4N();
-  const int64_t ringCount = int64_t{jg.EntSldON()} + jg.EntSldGN();
-  const int64_t made = ringCount * sep;
-
-  // Once the arrays are gone no entry may refer to them any more (only stored
-  // entries can).
-  for (TJwwEntNo& entry : jg.EntNo.StoredRecords()) {
-    if (entry.yn == kKindSolidO || entry.yn == kKindSolidG) entry.yn = kKindRemoved;
-  }
-  auto bands = std::make_unique<BandMaker>(std::move(jg.EntSldO), std::move(jg.EntSldG), sep);
+// Appends the bands of every ring solid to EntSld4 and empties the ring
+// arrays (their entries are withdrawn and replaced by PlaceNewSolids).
+Bands ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress, int64_t& solidsDone) {
+  Bands bands;
+  bands.base4 = jg.EntSld4N();
+  bands.ringsO = jg.EntSldON();
+  bands.ringsG = jg.EntSldGN();
+  bands.made = (bands.ringsO + bands.ringsG) * sep;
+  auto maker = std::make_unique<BandMaker>(std::move(jg.EntSldO), std::move(jg.EntSldG), sep);
   decltype(jg.EntSldO)().swap(jg.EntSldO);
   decltype(jg.EntSldG)().swap(jg.EntSldG);
-  if (made > 0) {
-    jg.EntSld4.Append(std::move(bands));
-    jg.EntNo.Append(std::make_unique<ConsecutiveEntries>(kKindSolid4, base4, made));
-  }
-  solidsDone += ringCount;
+  if (bands.made > 0) jg.EntSld4.Append(std::move(maker));
+  solidsDone += bands.ringsO + bands.ringsG;
   progress.Finish(solidsDone);
-  return made;
+  return bands;
+}
+
+// Withdraws the entries of the converted solids and puts the entries of
+// their fans and bands right after them. Once the ring arrays are gone no
+// entry may refer to them any more: with rings converted, every ring entry
+// is withdrawn.
+void PlaceNewSolids(TJGdata& jg, const ConversionChoices& choices, int32_t sep, bool circles,
+                    bool rings, Fans fans, Bands bands) {
+  EntityArray<TJwwEntNo>::Stored entries = jg.EntNo.TakeAll();
+  std::vector<int32_t> converted;
+  const auto circleCount = static_cast<int64_t>(fans.solids ? fans.solids->size() : 0);
+  for (size_t j = 0; j < entries.size(); ++j) {
+    TJwwEntNo& entry = entries[j];
+    bool replaced = false;
+    if (entry.yn == kKindSolidC) {
+      replaced = circles && entry.no >= 0 && entry.no < circleCount &&
+                 IsCircleSolidChosen((*fans.solids)[static_cast<size_t>(entry.no)], choices);
+    } else if (rings && (entry.yn == kKindSolidO || entry.yn == kKindSolidG)) {
+      const int64_t count = entry.yn == kKindSolidO ? bands.ringsO : bands.ringsG;
+      replaced = entry.no >= 0 && entry.no < count;
+      if (!replaced) entry.yn = kKindRemoved;
+    }
+    if (replaced) converted.push_back(static_cast<int32_t>(j));
+  }
+  converted.shrink_to_fit();
+  jg.EntNo.Append(std::make_unique<SelectionOrder>(std::move(entries), std::move(converted), sep,
+                                                   std::move(fans), bands));
 }
 
 // Room for the answer, so that the output buffer is not copied from one
@@ -335,6 +439,21 @@ ConversionResult& OutOfMemory(TJGdata& jg, ConversionResult& result) {
 
 void SetEntityLimitForTesting(int64_t limit) {
   entityLimit = limit > 0 && limit < kMaxEntries ? limit : kMaxEntries;
+}
+
+ConvertibleCount CountConvertible(const TJGdata& jg, const ConversionChoices& choices) {
+  ConvertibleCount count;
+  for (const TJwwEntSldC& solid : jg.EntSldC) {
+    if (IsCircleSolidChosen(solid, choices)) {
+      ++count.circleSolids;
+    } else if (solid.fl == 100 || solid.fl == 0 || solid.fl == 5 || solid.fl == -1) {
+      ++count.notChosen;
+    } else {
+      ++count.unknownShape;
+    }
+  }
+  if (choices.ch5) count.ringSolids = int64_t{jg.EntSldON()} + jg.EntSldGN();
+  return count;
 }
 
 bool IsCircleSolidChosen(const TJwwEntSldC& solid, const ConversionChoices& choices) {
@@ -388,10 +507,16 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
     int64_t solidsDone = 0;
 
     Report(status, kStatusCircleSolids);
-    if (circles) result.triangles = ConvertCircleSolids(jg, choices, sep, reporter, solidsDone);
+    Fans fans;
+    if (circles) fans = ConvertCircleSolids(jg, choices, sep, reporter, solidsDone);
 
     Report(status, kStatusRingSolids);
-    if (rings) result.quadrilaterals = ConvertRingSolids(jg, sep, reporter, solidsDone);
+    Bands bands;
+    if (rings) bands = ConvertRingSolids(jg, sep, reporter, solidsDone);
+
+    result.triangles = fans.made;
+    result.quadrilaterals = bands.made;
+    if (circles || rings) PlaceNewSolids(jg, choices, sep, circles, rings, fans, bands);
   } catch (const std::bad_alloc&) {
     return OutOfMemory(jg, result);
   } catch (const std::length_error&) {
@@ -403,12 +528,22 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
 
 bool BuildAnswer(TJGdata& jg, ConversionResult& result) {
   try {
+    jg.EscapeStopped = false;
     jg.SendMem(u"hd");
     jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
   } catch (const std::bad_alloc&) {
     OutOfMemory(jg, result);
   } catch (const std::length_error&) {
     OutOfMemory(jg, result);
+  }
+  // Given up on Escape, the buffer holds at most the closing layer lines: an
+  // answer of those would still replace the host's file, and the user meant
+  // to cancel.
+  if (result.ok && jg.EscapeStopped) {
+    jg.StopJwwGaibu();
+    result.ok = false;
+    result.interrupted = true;
+    result.error = "interrupted: Escape was held while the answer was written";
   }
   return result.ok;
 }

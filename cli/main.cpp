@@ -41,6 +41,43 @@ std::string Quoted(const std::filesystem::path& path) {
 
 bool IsStandardOutput(const std::filesystem::path& path) { return path == "-"; }
 
+// Whether two paths name one file that a run would write over: the same file
+// on disk when both are there (links followed, however either is spelled), or
+// the same place once both are made absolute when one is not there yet. A
+// device or a FIFO is written into, never replaced, and "-" is no file: those
+// never clash.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (IsStandardOutput(a) || IsStandardOutput(b)) return false;
+  const FileKind kindA = KindOfFile(a);
+  const FileKind kindB = KindOfFile(b);
+  if (kindA == FileKind::Device || kindA == FileKind::Fifo) return false;
+  if (kindB == FileKind::Device || kindB == FileKind::Fifo) return false;
+  const FileIdentity idA = IdentityOfFile(a);
+  const FileIdentity idB = IdentityOfFile(b);
+  if (idA.known && idB.known) return idA.volume == idB.volume && idA.file == idB.file;
+  std::error_code ecA, ecB;
+  const std::filesystem::path placeA =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(a, ecA), ecA);
+  const std::filesystem::path placeB =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(b, ecB), ecB);
+  return !ecA && !ecB && placeA == placeB;
+}
+
+// The files a run reads and writes, checked before anything is read: the
+// picture must not land on FILE or on the answer. Empty when they are apart.
+std::string ClashingFiles(const CliOptions& options) {
+  if (options.svg.empty()) return {};
+  for (const std::filesystem::path& file : options.files) {
+    if (SameFile(options.svg, file)) {
+      return "--svg names FILE itself; the picture would replace the exchange file";
+    }
+  }
+  if (!options.output.empty() && SameFile(options.svg, options.output)) {
+    return "--svg and --output name the same file; the picture would replace the answer";
+  }
+  return {};
+}
+
 int Fail(ProgressLine& progress, const std::string& message) {
   progress.Stop();
   WriteMessage(stderr, "tamsu-convert: " + message + "\n");
@@ -74,21 +111,29 @@ bool WriteStandardOutput(std::string_view bytes, std::string& error) {
 // Whether the file's first line (after a byte-order mark) is "hq", the line
 // Jw_cad writes first: only such a file is an exchange file waiting for its
 // answer. Blanks after it do not count. A file that cannot be opened (held by
-// another program without sharing, no permission) is not one either, and
-// `error` says why.
+// another program without sharing, no permission) or cannot be read is not
+// one either, and `error` says why.
 bool BeginsWithHq(const std::filesystem::path& path, std::string& error) {
   SequentialFile file;
   if (!file.Open(path, &error)) return false;
   std::string head(256, '\0');
   size_t got = 0;
   while (got < head.size()) {
-    const std::ptrdiff_t n = file.Read(head.data() + got, head.size() - got);
-    if (n <= 0) break;
+    // A read that fails, or ends the file early, is that failure: not a
+    // file of a few bytes that lacks the hq line.
+    const std::ptrdiff_t n = file.Read(head.data() + got, head.size() - got, &error);
+    if (n < 0) return false;
+    if (n == 0) break;
     got += static_cast<size_t>(n);
   }
   head.resize(got);
   LoadedText text;
-  DecodeTextBytes(head, text);
+  try {
+    DecodeTextBytes(head, text);
+  } catch (const ConverterUnavailable& e) {
+    error = e.what();
+    return false;
+  }
   if (text.lines.empty() || (text.lines.size() == 1 && got == 256)) return false;
   std::u16string_view first = text.lines.front();
   while (!first.empty() && (first.back() == u' ' || first.back() == u'\t')) first.remove_suffix(1);
@@ -96,23 +141,54 @@ bool BeginsWithHq(const std::filesystem::path& path, std::string& error) {
 }
 
 // What the answer leaves out or keeps as it was, in one line; empty when
-// everything selected comes back converted or as it was sent.
+// everything selected comes back converted or as it was sent. Each reason is
+// counted on its own: a kind not chosen can be chosen with -k, the others not.
 std::string LeftOutNote(const TJGdata& jg, const ConversionChoices& choices) {
-  int64_t kept = jg.EntSldEN();
-  for (const TJwwEntSldC& solid : jg.EntSldC) kept += IsCircleSolidChosen(solid, choices) ? 0 : 1;
-  if (!choices.ch5) kept += int64_t{jg.EntSldON()} + jg.EntSldGN();
+  const ConvertibleCount count = CountConvertible(jg, choices);
+  const int64_t notChosen =
+      count.notChosen + (choices.ch5 ? 0 : int64_t{jg.EntSldON()} + jg.EntSldGN());
   std::string note;
-  if (jg.EntBlkN() > 0) {
-    note = std::to_string(jg.EntBlkN()) +
-           " block reference(s) are not written back: Jw_cad deletes them with the selection "
-           "(its batch file keeps blocks out with #ht10)";
-  }
-  if (kept > 0) {
+  const auto add = [&note](int64_t n, const std::string& what) {
+    if (n == 0) return;
     if (!note.empty()) note += "; ";
-    note += std::to_string(kept) +
-            " solid(s) left as they are (se solids, or kinds not chosen with -k)";
-  }
+    note += std::to_string(n) + what;
+  };
+  add(jg.EntBlkN(),
+      " block reference(s) are not written back: Jw_cad deletes them with the selection "
+      "(its batch file keeps blocks out with #ht10)");
+  add(notChosen, " solid(s) of kinds not chosen with -k left as they are");
+  add(count.unknownShape,
+      " circle solid(s) left as they are: their shape code is none of 100 (full), 0 (sector), "
+      "5 (segment) and -1 (outside)");
+  add(jg.EntSldEN(), " se solid(s) left as they are (they are never converted)");
   return note;
+}
+
+// Writes the file that was read, byte for byte, to `target` (replaced
+// atomically) or to standard output: the answer when there is nothing to
+// convert.
+bool CopyUnchanged(const std::filesystem::path& from, const std::filesystem::path& target,
+                   std::string& error) {
+  SequentialFile in;
+  if (!in.Open(from, &error)) return false;
+  AtomicFileWriter out;
+  if (IsStandardOutput(target)) {
+    if (std::fflush(stdout) != 0) {
+      error = "cannot write to standard output";
+      return false;
+    }
+    if (!out.OpenStandardOutput(&error)) return false;
+  } else if (!out.Open(target, &error)) {
+    return false;
+  }
+  std::string buffer(size_t{1} << 20, '\0');
+  for (;;) {
+    const std::ptrdiff_t n = in.Read(buffer.data(), buffer.size(), &error);
+    if (n < 0) return false;  // the writer removes its temporary
+    if (n == 0) break;
+    out.Write(std::string_view(buffer.data(), static_cast<size_t>(n)));
+  }
+  return out.Commit(&error);
 }
 
 std::string EncodingName(TextEncoding encoding) {
@@ -156,7 +232,6 @@ void PrintInfo(const TJGdata& jg) {
 
 bool SaveSvg(const TJGdata& jg, const std::filesystem::path& path, std::string& error) {
   if (IsStandardOutput(path)) return WriteStandardOutput(DrawSvg(jg), error);
-  InterruptShield shield;
   return SaveSvgFile(jg, path, &error);
 }
 
@@ -167,8 +242,8 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
                 const std::filesystem::path& output) {
   std::string error;
   // Until a file is being replaced, Ctrl+C simply ends the program: nothing
-  // has been written yet. Each replacement below holds it back until the new
-  // file is complete and in place.
+  // has been written yet. Each replacement holds it back while its temporary
+  // exists, until the new file is complete and in place.
   ProgressLine progress(!options.quiet && StderrIsTerminal());
   TJGdata jg;
   // Only the dialog aborts on Escape: the poll never asks to stop. The
@@ -185,7 +260,8 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
 
   // Converting in place replaces the file: only an exchange file that Jw_cad
   // wrote and that may be written is taken, unless --force says otherwise.
-  const bool inPlace = output.empty() && !options.info;
+  // An -o that names FILE itself, however spelled, is converting in place.
+  const bool inPlace = !options.info && (output.empty() || SameFile(output, file));
   if (inPlace && KindOfFile(file) == FileKind::Regular) {
     if (IsReadOnlyFile(file)) {
       return Fail(progress, Quoted(file) + " is read-only; it is unchanged");
@@ -222,6 +298,39 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
     return kExitDone;
   }
 
+  // Nothing to convert: an answer would only delete the selection and draw
+  // it again. The file stays as Jw_cad wrote it ("not run"); -o gets a copy.
+  if (CountConvertible(jg, options.choices).Nothing()) {
+    if (!options.svg.empty()) {
+      progress.Set(ProgressLine::kDrawing);
+      if (!SaveSvg(jg, options.svg, error)) {
+        return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
+      }
+    }
+    // An -o that names FILE itself leaves it as it is, as in place.
+    const bool copy = !output.empty() && !inPlace;
+    if (copy) {
+      progress.Set(ProgressLine::kSaving);
+      if (!CopyUnchanged(file, output, error)) {
+        return Fail(progress, "cannot write " + Quoted(output) + ": " + error);
+      }
+    }
+    progress.Stop();
+    std::FILE* const talk =
+        IsStandardOutput(output) || IsStandardOutput(options.svg) ? stderr : stdout;
+    if (!options.quiet) {
+      WriteMessage(talk, MessagePath(file) +
+                             ": nothing to convert (no circle solid of a chosen kind and no "
+                             "ring solid to convert); " +
+                             (copy ? "written unchanged to " + MessagePath(output)
+                                   : std::string("it is unchanged")) +
+                             "\n");
+      const std::string note = LeftOutNote(jg, options.choices);
+      if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
+    }
+    return kExitDone;
+  }
+
   progress.Set(ProgressLine::kConverting, 0);
   ConversionResult result =
       ConvertSolidsInModel(jg, options.choices, {}, [&progress](int64_t done, int64_t total) {
@@ -252,18 +361,18 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
       if (BuildAnswer(jg, result)) bytes = jg.AnswerBytes();
     } catch (const std::bad_alloc&) {
       return Fail(progress, "not enough memory for the answer");
+    } catch (const std::exception& e) {  // no converter to the code page
+      return Fail(progress, std::string("cannot write the answer: ") + e.what());
     }
     if (result.ok) saved = WriteStandardOutput(bytes, error);
   } else {
     // The answer replaces the file that was read only while it is still that
     // file: another program (or another run) may have changed it meanwhile.
-    // It goes to the file as it is made, so the shield covers the making too.
-    std::error_code ec;
-    const bool overInput = output.empty() || std::filesystem::equivalent(target, file, ec);
-    InterruptShield shield;
+    // It goes to the file as it is made; the writer holds termination
+    // requests back while its temporary exists, the making included.
     saved = jg.SaveTempFileAsBuilt(
         target, [&jg, &result] { return BuildAnswer(jg, result); }, &error,
-        overInput ? &jg.LoadedIdentity() : nullptr);
+        inPlace ? &jg.LoadedIdentity() : nullptr);
   }
   if (!result.ok) {
     return Fail(progress, "cannot convert " + Quoted(file) + ": " + result.error);
@@ -315,6 +424,10 @@ int main(int argc, char** argv) {
       return kExitUsage;
     case ParseOutcome::kRun:
       break;
+  }
+  if (const std::string clash = ClashingFiles(options); !clash.empty()) {
+    WriteMessage(stderr, "tamsu-convert: " + clash + "\n" + UsageLine());
+    return kExitUsage;
   }
 
   // Each FILE on its own: a failure is reported and the others go on.

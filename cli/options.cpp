@@ -28,10 +28,11 @@ std::optional<int> ParseDivisions(std::string_view text) {
 }
 
 // "full,sector,..." into the five boxes; false (and the culprit in `bad`)
-// on an unknown or empty kind.
-bool ParseKinds(std::string_view list, ConversionChoices& choices, std::string& bad) {
+// on an unknown or empty kind. The first list replaces the default of all
+// five kinds; `adding` lists (a repeated -k) add to the kinds named before.
+bool ParseKinds(std::string_view list, bool adding, ConversionChoices& choices, std::string& bad) {
   ConversionChoices picked = choices;
-  picked.ch1 = picked.ch2 = picked.ch3 = picked.ch4 = picked.ch5 = false;
+  if (!adding) picked.ch1 = picked.ch2 = picked.ch3 = picked.ch4 = picked.ch5 = false;
   while (true) {
     const size_t comma = list.find(',');
     const std::string_view kind = list.substr(0, comma);
@@ -95,6 +96,7 @@ std::filesystem::path PathFromArgument(std::string_view argument) {
 ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options,
                           std::string& error) {
   bool haveOutput = false;
+  bool haveKinds = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -141,11 +143,12 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
         error = "option '" + std::string(arg) + "' needs a list of kinds";
         return ParseOutcome::kUsageError;
       }
-      if (!ParseKinds(value, options.choices, bad)) {
+      if (!ParseKinds(value, haveKinds, options.choices, bad)) {
         error = "unknown kind '" + bad +
                 "' (the kinds are full, sector, segment, outside and ring, separated by commas)";
         return ParseOutcome::kUsageError;
       }
+      haveKinds = true;
     } else if (TakeValue(arg, "-o", "--output", argc, argv, i, value, missing)) {
       if (missing || value.empty()) {
         error = "option '" + std::string(arg) + "' needs a path";
@@ -227,7 +230,7 @@ const char* HelpText() {
          "                       after the other\n"
          "  -n, --divisions N    3..999, default 24; anything else is a usage error\n"
          "  -k, --kinds LIST     comma-separated, at least one of: full, sector, segment,\n"
-         "                       outside, ring; default all five\n"
+         "                       outside, ring; default all five; repeated, the lists add up\n"
          "  -o, --output PATH    write the answer to PATH (- for standard output) and leave\n"
          "                       FILE as it is; when PATH is a folder, the answer goes into\n"
          "                       it under FILE's name (with several FILEs, PATH must be one)\n"
@@ -241,7 +244,10 @@ const char* HelpText() {
          "  --version            print the version\n"
          "\n"
          "FILE is only replaced when it is a regular, writable file that still holds what\n"
-         "was read; whenever the answer cannot be written, FILE is left as it was.\n"
+         "was read; whenever the answer cannot be written, FILE is left as it was. When it\n"
+         "holds no circle solid of a chosen kind and no ring solid to convert, there is\n"
+         "nothing to do: FILE is left as it was (Jw_cad then changes nothing), and -o\n"
+         "writes it unchanged.\n"
          "\n"
          "Exit status: 0 done; 1 a FILE missing, unreadable, read-only or not an exchange\n"
          "file, or the answer could not be written; 2 bad usage (nothing is written).\n";

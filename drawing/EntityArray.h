@@ -112,6 +112,14 @@ class EntityArray {
     return shared;
   }
 
+  /// Every record, stored, handed over to the caller (who may make a run of
+  /// them): the array is then empty.
+  Stored TakeAll() {
+    Stored all = std::move(Settled());
+    clear();
+    return all;
+  }
+
   /// How many of the records are made, not stored.
   size_t MadeCount() const { return made_; }
 

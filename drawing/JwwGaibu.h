@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -167,6 +168,9 @@ class TJGdata {
   /// Polled by the drivers every 100 entries; true aborts the writing and
   /// empties the buffer. Defaults to the platform's EscapePressed.
   std::function<bool()> EscapePoll;
+  /// Set when a driver gave up on Escape (and emptied the buffer): what it
+  /// wrote is no answer, and the conversion leaves the exchange file alone.
+  bool EscapeStopped = false;
 
   // ----- Appenders -------------------------------------------------------------
   void A_LGrp(int32_t lgrp);
@@ -409,6 +413,10 @@ class TJGdata {
     /// file, piece and started are that thread's until it is waited for.
     std::string handedOn;
     std::future<void> writing;
+    /// What stopped the writing thread (not enough memory for a piece, no
+    /// converter to the code page): the answer is given up. Kept as the
+    /// exception itself, since recording it must not need memory.
+    std::exception_ptr failure;
   };
   AnswerStream* answerStream_ = nullptr;  ///< set while SaveTempFileAsBuilt builds the answer
   /// Writes `text` (UTF-8 lines) to the stream's file, converted as the answer
@@ -421,8 +429,10 @@ class TJGdata {
   /// before it is written; the buffer is then empty.
   void HandOnPiece(AnswerStream& stream);
   /// Waits until the piece handed on is written (its failure, if any, is the
-  /// file's); rethrows what went wrong in the thread, such as bad_alloc.
-  static void WaitForWriting(AnswerStream& stream);
+  /// file's). What went wrong in the thread, such as bad_alloc, goes to the
+  /// stream's `failure`: never thrown, so it is safe while handling another
+  /// failure.
+  static void WaitForWriting(AnswerStream& stream) noexcept;
 
   // --- appenders (appenders.cpp) ---
   /// cc, character kind, size, text colour and font of a new text from the

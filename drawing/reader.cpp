@@ -87,8 +87,6 @@ Record& Append(TJGdata& model, TJGdata::Records<Record>& records, int32_t kind) 
   return r;
 }
 
-std::string PathText(const std::filesystem::path& p) { return Utf8FromText(TextFromPath(p)); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -101,8 +99,9 @@ bool TJGdata::OpenTempFile(const std::filesystem::path& fn, std::string* error) 
   if (!FileExistsSafe(fn)) {
     if (error) {
       const FileKind kind = KindOfFile(fn);
-      *error = kind == FileKind::Missing ? "no such file: " + PathText(fn)
-                                         : PathText(fn) + " is " + NameOfFileKind(kind);
+      // The caller names the file; the reason does not name it again.
+      *error = kind == FileKind::Missing ? std::string("no such file")
+                                         : std::string("it is ") + NameOfFileKind(kind);
     }
     return false;
   }
@@ -126,12 +125,15 @@ bool TJGdata::OpenTempFile(const std::filesystem::path& fn, std::string* error) 
         &encoding, error, kTextPieceBytes, &identity);
   } catch (const std::bad_alloc&) {  // a drawing too large for this machine
     if (error) {
-      *error = "not enough memory to read " + PathText(fn) + " (" +
+      *error = "not enough memory to read it (" +
                std::to_string((fileBytes + (1u << 20) - 1) >> 20) + " MB)";
     }
     read = false;
   } catch (const std::length_error&) {
-    if (error) *error = PathText(fn) + " holds more entities than a drawing can";
+    if (error) *error = "it holds more entities than a drawing can";
+    read = false;
+  } catch (const ConverterUnavailable& e) {  // its texts cannot be decoded
+    if (error) *error = e.what();
     read = false;
   }
   if (!read) {

@@ -290,6 +290,7 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
     if (k % kEscapePollInterval == 0 && EscapeHeld()) {
       // Abandoned: the host gets no delete command and no entity.
       StopJwwGaibu();
+      EscapeStopped = true;
       break;
     }
     const TJwwEntNo e = EntNo[k];
@@ -357,7 +358,10 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
     }
   }
 
-  if (aborted) StopJwwGaibu();
+  if (aborted) {
+    StopJwwGaibu();
+    EscapeStopped = true;
+  }
   S_LGrp(CurLGrp);
   S_Lay(CurLay);
 }

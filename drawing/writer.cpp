@@ -166,8 +166,9 @@ std::string TJGdata::AnswerBytes() const {
 }
 
 void TJGdata::WriteOutAnswer(AnswerStream& stream, std::string_view text, size_t pieceBytes) {
-  // A file that could not be opened again after a restart fails at the end.
-  if (!stream.file) return;
+  // A file that could not be opened again after a restart fails at the end,
+  // and so does a stream whose writing has already failed.
+  if (!stream.file || stream.failure) return;
   AtomicFileWriter& file = *stream.file;
   if (MojiCode) {
     if (!stream.started) file.Write(kByteOrderMark);
@@ -194,6 +195,11 @@ void TJGdata::HandOnPiece(AnswerStream& stream) {
   // that the encoding and the system's copying of a piece run beside the
   // making of the next on a second core.
   WaitForWriting(stream);
+  if (stream.failure) {
+    // The answer is given up: what is built from here on goes nowhere.
+    t_Mem.clear();
+    return;
+  }
   stream.handedOn.swap(t_Mem);
   t_Mem.clear();
   MakeRoomForPiece();
@@ -203,29 +209,68 @@ void TJGdata::HandOnPiece(AnswerStream& stream) {
     });
   } catch (const std::system_error&) {
     // No thread to be had: written here and now.
-    WriteOutAnswer(stream, stream.handedOn, stream.handedOn.size());
+    try {
+      WriteOutAnswer(stream, stream.handedOn, stream.handedOn.size());
+    } catch (...) {
+      stream.failure = std::current_exception();
+    }
   }
 }
 
-void TJGdata::WaitForWriting(AnswerStream& stream) {
-  if (stream.writing.valid()) stream.writing.get();
+void TJGdata::WaitForWriting(AnswerStream& stream) noexcept {
+  if (!stream.writing.valid()) return;
+  try {
+    stream.writing.get();
+  } catch (...) {
+    if (!stream.failure) stream.failure = std::current_exception();
+  }
 }
 
 void TJGdata::RestartAnswerFile() {
   AnswerStream& stream = *answerStream_;
   stream.started = false;
-  // The old writer removes its temporary; the new one makes an empty one.
+  // The old writer removes its temporary, and with it what failed in writing
+  // it; the new one makes an empty one.
   stream.file.reset();
+  stream.failure = nullptr;
   try {
     stream.file.emplace();
     if (!stream.file->Open(stream.path, &stream.openError)) stream.file.reset();
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // Called while a failure is handled: nothing may be thrown, and keeping
+    // the exception needs no memory.
     stream.file.reset();
-    stream.openError = "not enough memory";
+    stream.failure = std::current_exception();
   }
 }
 
 namespace {
+// Why writing the answer failed, from what was thrown while it was converted
+// and written.
+std::string ReasonOfFailure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "not enough memory to write the answer";
+  } catch (const std::length_error&) {
+    return "not enough memory to write the answer";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "the answer could not be written";
+}
+
+// Writes the rest of the answer on the calling thread; what is thrown while
+// it is converted becomes the stream's failure.
+void WriteRest(const std::function<void()>& write, std::exception_ptr& failure) noexcept {
+  try {
+    write();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+}
+
 // Appends to a failed answer's reason that the file at `fn`, the host's
 // input, is exactly as it was: the answer went to a temporary that is gone.
 void SayUnchanged(const std::filesystem::path& fn, FileKind before, std::string* error) {
@@ -245,8 +290,14 @@ bool TJGdata::SaveTempFile(const std::filesystem::path& fn, std::string* error,
   bool written = stream.file->Open(fn, error);
   if (written) {
     // Converted piece by piece: no second whole copy of the answer.
-    WriteOutAnswer(stream, text, kAnsiPiece);
-    written = stream.file->Commit(error, unchangedSince);
+    WriteRest([&] { WriteOutAnswer(stream, text, kAnsiPiece); }, stream.failure);
+    if (stream.failure) {
+      if (error != nullptr) *error = ReasonOfFailure(stream.failure);
+      stream.file.reset();  // the temporary goes
+      written = false;
+    } else {
+      written = stream.file->Commit(error, unchangedSince);
+    }
   }
   if (written) return true;
   SayUnchanged(fn, before, error);
@@ -282,10 +333,15 @@ bool TJGdata::SaveTempFileAsBuilt(const std::filesystem::path& fn,
   // Given up: the writer removes its temporary and `fn` keeps its bytes.
   if (!build()) return false;
   answerStream_ = nullptr;
-  try {
-    WaitForWriting(stream);
-  } catch (const std::exception&) {  // bad_alloc, length_error: no room for a piece
-    if (error != nullptr) *error = "not enough memory to write the answer";
+  WaitForWriting(stream);
+  if (stream.file && !stream.failure) {
+    // An empty answer, or one emptied by StopJwwGaibu with nothing after it,
+    // answers "hq": nothing has gone to the file since it was (re)opened.
+    const std::string_view rest = t_MemN == 0 ? std::string_view(kEmptyAnswer) : t_Mem;
+    WriteRest([&] { WriteOutAnswer(stream, rest, kAnsiPiece); }, stream.failure);
+  }
+  if (stream.failure) {  // bad_alloc, length_error: no room for a piece
+    if (error != nullptr) *error = ReasonOfFailure(stream.failure);
     stream.file.reset();  // the temporary goes
     SayUnchanged(fn, before, error);
     return false;
@@ -295,10 +351,6 @@ bool TJGdata::SaveTempFileAsBuilt(const std::filesystem::path& fn,
   if (!stream.file) {
     if (error != nullptr) *error = stream.openError;
   } else {
-    // An empty answer, or one emptied by StopJwwGaibu with nothing after it,
-    // answers "hq": nothing has gone to the file since it was (re)opened.
-    const std::string_view rest = t_MemN == 0 ? std::string_view(kEmptyAnswer) : t_Mem;
-    WriteOutAnswer(stream, rest, kAnsiPiece);
     written = stream.file->Commit(error, unchangedSince);
   }
   if (written) return true;

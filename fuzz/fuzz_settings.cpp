@@ -33,6 +33,7 @@ class NoView : public TForm1View {
   void SetStatus(std::u16string_view) override {}
   void Close() override {}
   void ShowMessage(std::u16string_view) override {}
+  void SelectEditText() override {}
 };
 
 void Check(bool condition) {

@@ -3,7 +3,8 @@
 // atomic replacement, the program's own path, and the Escape key state.
 // One implementation per platform (platform_posix.cpp, platform_windows.cpp),
 // chosen by the build; the UTF codecs and line splitting are portable
-// (text_codec.cpp). Nothing here throws, apart from std::bad_alloc.
+// (text_codec.cpp). Nothing here throws, apart from std::bad_alloc and
+// ConverterUnavailable.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,20 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+/// Thrown by the conversions to and from the ANSI code page when the system
+/// cannot set up the converter they need (on Linux iconv_open failing, for want
+/// of memory or of the system's conversion modules). what() names the
+/// conversion and the reason. Texts are never decoded or encoded as "?" for
+/// want of a converter: the caller gives the file up instead.
+class ConverterUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 /// How a text file's bytes are (or are to be) encoded.
 enum class TextEncoding {
@@ -93,19 +105,21 @@ class TextLineDecoder {
 };
 
 /// Which file a path named at one moment, to tell later whether it still names
-/// the same, unchanged file: the file system's identity of the file, its size
-/// and its modification time. Two identities are equal only when both are
-/// known and every field agrees.
+/// the same, unchanged file: the file system's identity of the file, its size,
+/// its modification time and its change time (which no program can set back,
+/// as it can the modification time). Two identities are equal only when both
+/// are known and every field agrees.
 struct FileIdentity {
   bool known = false;    ///< false: nothing was opened
   uint64_t volume = 0;   ///< device (POSIX) or volume serial number (Windows)
   uint64_t file = 0;     ///< inode (POSIX) or file index (Windows)
   uint64_t size = 0;     ///< bytes
   int64_t modified = 0;  ///< modification time, in the platform's finest unit
+  int64_t changed = 0;   ///< change time (POSIX ctime; Windows ChangeTime), 0 where unknown
 
   friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
     return a.known && b.known && a.volume == b.volume && a.file == b.file && a.size == b.size &&
-           a.modified == b.modified;
+           a.modified == b.modified && a.changed == b.changed;
   }
 };
 
@@ -169,7 +183,10 @@ class SequentialFile {
   /// False (and a reason in `error`) when the file cannot be opened.
   bool Open(const std::filesystem::path& path, std::string* error = nullptr);
   /// Reads up to `size` bytes into `buffer`: the count read, 0 at the end of
-  /// the file, or -1 (and a reason in `error`) when reading fails.
+  /// the file, or -1 (and a reason in `error`) when reading fails. An end
+  /// before the size the file had when it was opened (a network or FUSE file
+  /// system that cuts reads short, another program truncating the file) is a
+  /// failure too: part of a file is not the file.
   std::ptrdiff_t Read(char* buffer, size_t size, std::string* error = nullptr);
   /// The identity of the open file, taken when it was opened.
   const FileIdentity& Identity() const { return identity_; }
@@ -178,6 +195,11 @@ class SequentialFile {
   std::intptr_t handle_ = -1;  ///< file descriptor or HANDLE; -1 when closed
   std::filesystem::path path_;
   FileIdentity identity_;
+  uint64_t bytesRead_ = 0;  ///< since it was opened
+
+  /// The outcome of a read that returned `got` (>= 0): -1 with a reason when
+  /// it ends the file before its size at opening.
+  std::ptrdiff_t Counted(std::ptrdiff_t got, std::string* error);
 };
 
 /// A hint that the `bytes` at `block` (part of a large allocation) are about
@@ -262,11 +284,13 @@ std::string AnsiCodePageName();
 
 /// Replaces the file at `path` by `bytes` atomically: a temporary file in the
 /// same folder is written, flushed and renamed over `path` (over the target of
-/// `path` when it is a symbolic link). An existing file's permissions are kept.
+/// `path` when it is a symbolic link, created when the link dangles; the link
+/// is never replaced). An existing file's permissions are kept.
 /// On failure the temporary is removed, `path` is untouched and `error` (when
 /// given) says why. A process killed while writing leaves at most the hidden
 /// temporary (".tamsu-" and random letters) beside an untouched `path`.
-/// Devices and FIFOs are written into directly, never replaced.
+/// Devices and FIFOs are written into directly, never replaced, and so is a
+/// path that names an open descriptor (/dev/stdout, /proc/self/fd/N).
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            std::string* error = nullptr);
 
@@ -278,9 +302,16 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 /// a failed Write, further writes do nothing and Commit reports the failure.
 ///
 /// What is not a regular file is never replaced: a device or a FIFO at `path`
-/// is opened and written directly (Commit then only closes it), and
-/// OpenStandardOutput writes to the standard output. A folder, a socket and a
-/// read-only file are refused by Open.
+/// is opened and written directly (Commit then only closes it), a path that
+/// names an open descriptor (/dev/stdout, /proc/self/fd/N) is written into
+/// that descriptor, and OpenStandardOutput writes to the standard output. A
+/// folder, a socket, a read-only file and a loop of symbolic links are refused
+/// by Open.
+///
+/// While a temporary exists the writer holds an InterruptShield, so callers
+/// need none: an interrupted run leaves the old file or the whole new one.
+/// Opening a device or a FIFO (which waits for a reader) is not shielded.
+/// Open, Commit and the destructor must run on one thread.
 class AtomicFileWriter {
  public:
   AtomicFileWriter();
@@ -316,10 +347,10 @@ void SetReplaceFileFailureForTesting(std::string reason);
 /// While one lives, Ctrl+C and termination requests (SIGINT, SIGTERM, SIGHUP,
 /// SIGQUIT on POSIX; the console's control events on Windows) are held back;
 /// when the last one ends, a held request ends the program as it would have at
-/// once. Wrapping each file replacement in one means an interrupted run
-/// leaves the old file or the complete new one, and no temporary file.
-/// Single-threaded programs only: the request is held back for the calling
-/// thread.
+/// once. AtomicFileWriter holds one while its temporary exists, so that an
+/// interrupted run leaves the old file or the complete new one, and no
+/// temporary file. On POSIX the request is held back for the calling thread
+/// and for threads it starts meanwhile (they inherit the held signals).
 class InterruptShield {
  public:
   InterruptShield();

@@ -17,11 +17,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
 #include "platform/Platform.h"
 #include "platform/ascii_runs.h"
+#include "platform/cp932_single_bytes.h"
 
 namespace {
 
@@ -38,33 +41,8 @@ std::string& ReplaceFailureForTesting() {
   return reason;
 }
 
-// Windows' table for code page 932 maps five single bytes that glibc's CP932
-// lacks: 0x80 to U+0080, and 0xA0, 0xFD, 0xFE, 0xFF to the private-use
-// characters U+F8F0 to U+F8F3, and back. Following it makes these bytes
-// survive on Linux as they do on Windows, so that both give the same answer.
-struct WindowsSingleByte {
-  unsigned char byte;
-  char16_t unit;
-};
-constexpr WindowsSingleByte kWindowsSingleBytes[] = {
-    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3},
-};
-
-// The character of a byte iconv does not decode, when Windows has one; else 0.
-char16_t WindowsSingleByteUnit(unsigned char b) {
-  for (const auto& pair : kWindowsSingleBytes) {
-    if (pair.byte == b) return pair.unit;
-  }
-  return 0;
-}
-
-// The byte of a character iconv does not encode, when Windows has one; else 0.
-unsigned char WindowsSingleByteFor(char16_t unit) {
-  for (const auto& pair : kWindowsSingleBytes) {
-    if (pair.unit == unit) return pair.byte;
-  }
-  return 0;
-}
+using cp932::WindowsSingleByteFor;
+using cp932::WindowsSingleByteUnit;
 
 bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsCp932Trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
@@ -85,10 +63,15 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // The descriptor, or (iconv_t)-1 when the system has no such conversion.
+  // The descriptor; throws ConverterUnavailable when the system cannot set
+  // the conversion up.
   iconv_t Get() {
     if (!opened_) {
       cd_ = iconv_open(to_, from_);
+      if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+        throw ConverterUnavailable(std::string("cannot set up the conversion from ") + from_ +
+                                   " to " + to_ + ": " + std::strerror(errno));
+      }
       opened_ = true;
     }
     return cd_;
@@ -101,8 +84,6 @@ class Converter {
   iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
   bool opened_ = false;
 };
-
-bool Usable(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
 std::string ErrnoText(int code) { return std::generic_category().message(code); }
 
@@ -179,21 +160,8 @@ FileIdentity IdentityFromStat(const struct stat& st) {
   id.file = static_cast<uint64_t>(st.st_ino);
   id.size = static_cast<uint64_t>(st.st_size);
   id.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return id;
-}
-
-// The name of a temporary beside `target`: short whatever the target's name, so
-// that it fits wherever the target's own name does.
-std::string TemporaryName(const std::filesystem::path& folder) {
-  return (folder / (".tamsu-" + RandomSuffix())).string();
-}
-
-// Makes a finished rename durable; failure only costs durability, not data.
-void SyncFolder(const std::filesystem::path& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  SyncRetrying(fd);
-  CloseOnce(fd);
 }
 
 }  // namespace
@@ -223,20 +191,18 @@ void AppendAnsiDecoded(std::string_view bytes, std::u16string& out) {
     char* in = const_cast<char*>(bytes.data()) + i;
     size_t inLeft = runEnd - i;
     while (inLeft > 0) {
-      if (Usable(cd)) {
-        char* outBytes = reinterpret_cast<char*>(out.data() + w);
-        size_t outLeft = (out.size() - w) * sizeof(char16_t);
-        const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
-        w = static_cast<size_t>(reinterpret_cast<char16_t*>(outBytes) - out.data());
-        if (result != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-          out.resize(out.size() + inLeft + 8);
-          continue;
-        }
-        converter.Reset();
+      char* outBytes = reinterpret_cast<char*>(out.data() + w);
+      size_t outLeft = (out.size() - w) * sizeof(char16_t);
+      const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
+      w = static_cast<size_t>(reinterpret_cast<char16_t*>(outBytes) - out.data());
+      if (result != static_cast<size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() + inLeft + 8);
+        continue;
       }
-      // EILSEQ, EINVAL (a lead byte at the very end) or no converter at all:
-      // one character is undecodable, unless it is one of Windows' single bytes.
+      converter.Reset();
+      // EILSEQ or EINVAL (a lead byte at the very end): one character is
+      // undecodable, unless it is one of Windows' single bytes.
       if (w == out.size()) out.resize(out.size() + inLeft + 8);
       const auto* bad = reinterpret_cast<unsigned char*>(in);
       const size_t skip = UndecodableLength(bad, inLeft);
@@ -286,18 +252,16 @@ void AppendAnsiEncodedWith(Converter& converter, std::u16string_view text, std::
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data() + i));
     size_t inLeft = (runEnd - i) * sizeof(char16_t);
     while (inLeft > 0) {
-      if (Usable(cd)) {
-        char* outBytes = out.data() + w;
-        size_t outLeft = out.size() - w;
-        const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
-        w = static_cast<size_t>(outBytes - out.data());
-        if (result != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-          out.resize(out.size() + inLeft * 2 + 8);
-          continue;
-        }
-        converter.Reset();
+      char* outBytes = out.data() + w;
+      size_t outLeft = out.size() - w;
+      const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
+      w = static_cast<size_t>(outBytes - out.data());
+      if (result != static_cast<size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() + inLeft * 2 + 8);
+        continue;
       }
+      converter.Reset();
       // The character cannot be represented (or is an unpaired surrogate),
       // unless it is one of Windows' single bytes.
       char16_t unit;
@@ -351,12 +315,27 @@ struct AtomicFileWriter::State {
   int fd = -1;
   bool replaces = true;        ///< a temporary is renamed over the target
   bool ownsDescriptor = true;  ///< false for the standard output
-  std::string tempName;        ///< when replacing
+  /// When replacing: the target's folder, opened once. The temporary is made,
+  /// renamed and removed relative to it, so that a folder renamed or moved
+  /// meanwhile still finds its temporary.
+  int folderFd = -1;
+  std::string tempName;          ///< when replacing: the temporary's name in the folder
+  std::string targetName;        ///< when replacing: the target's name in the folder
+  std::filesystem::path folder;  ///< the folder as it was named, for messages
   std::filesystem::path target;
-  std::filesystem::path folder;
   std::string failure;  ///< the first failure of a write
   off_t written = 0;    ///< bytes written so far
   off_t handedOn = 0;   ///< bytes whose writing to the disk has been started
+  /// Held while a temporary exists (from before it is made until it is
+  /// renamed or removed): an interrupted run leaves no temporary. Writing
+  /// into a device or a FIFO, whose opening may wait for a reader, is not
+  /// held.
+  std::optional<InterruptShield> shield;
+
+  ~State() {
+    if (folderFd >= 0) CloseOnce(folderFd);
+  }
+  std::string TempPath() const { return (folder / tempName).string(); }
 };
 
 namespace {
@@ -375,6 +354,79 @@ void StartWritingOut(int fd, off_t from, off_t length) {
 #endif
 }
 
+// How a path names an open descriptor: /proc/<pid>/fd/N (and a thread's
+// /proc/<pid>/task/<tid>/fd/N), which /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N come to. Such a path stands for a file opened by someone
+// (the shell's redirection, most often): replacing the file it leads to would
+// throw away what the opener meant, so it is written into.
+struct NamedDescriptor {
+  bool named = false;  ///< the path is a descriptor's
+  int own = -1;        ///< the descriptor, when it is one of this program's
+};
+
+NamedDescriptor DescriptorNamedBy(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty() || name.size() > 9 ||
+      name.find_first_not_of("0123456789") != std::string::npos) {
+    return {};
+  }
+  std::error_code ec;
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  folder = std::filesystem::canonical(folder, ec);
+  if (ec || folder.filename() != "fd") return {};
+  std::filesystem::path process = folder.parent_path();
+  if (process.parent_path().filename() == "task") process = process.parent_path().parent_path();
+  if (process.parent_path() != "/proc") return {};
+  const std::string pid = process.filename().string();
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return {};
+  NamedDescriptor found;
+  found.named = true;
+  if (pid == std::to_string(getpid())) found.own = std::stoi(name);
+  return found;
+}
+
+// Where writing to `path` goes: the file at the end of its symbolic links (a
+// dangling link's target is the file to create; the link itself is never
+// replaced), or the descriptor it names. False, with a reason, for a loop of
+// links.
+bool ResolveTarget(const std::filesystem::path& path, std::filesystem::path& target,
+                   NamedDescriptor& descriptor, std::string* error) {
+  constexpr int kMaxLinks = 40;  // as the system's own lookup allows
+  target = path;
+  for (int hops = 0;; ++hops) {
+    descriptor = DescriptorNamedBy(target);
+    if (descriptor.named) return true;
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (hops == kMaxLinks) {
+      SetError(error, "cannot write " + path.string() + ": " + ErrnoText(ELOOP));
+      return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+    if (ec) return true;  // the opening says why
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+}
+
+// Opens a folder to work relative to; read access is not needed for that.
+int OpenFolder(const std::filesystem::path& folder) {
+  int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+  if (fd < 0 && errno == EACCES)
+    fd = OpenRetrying(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+  return fd;
+}
+
+int OpenAtRetrying(int folderFd, const char* name, int flags, mode_t mode) {
+  for (;;) {
+    const int fd = openat(folderFd, name, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter() = default;
@@ -382,7 +434,7 @@ AtomicFileWriter::AtomicFileWriter() = default;
 AtomicFileWriter::~AtomicFileWriter() {
   if (!state_) return;
   if (state_->fd >= 0 && state_->ownsDescriptor) CloseOnce(state_->fd);
-  if (state_->replaces) unlink(state_->tempName.c_str());
+  if (state_->replaces) unlinkat(state_->folderFd, state_->tempName.c_str(), 0);
 }
 
 bool AtomicFileWriter::Replaces() const { return state_ && state_->replaces; }
@@ -396,12 +448,26 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
     SetError(error, ReplaceFailureForTesting());
     return false;
   }
-  std::error_code ec;
-  std::filesystem::path target = path;
-  // Write through a symbolic link rather than replace the link itself.
-  if (std::filesystem::is_symlink(path, ec)) {
-    std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-    if (!ec) target = std::move(resolved);
+  // Written through symbolic links rather than replacing the link itself.
+  std::filesystem::path target;
+  NamedDescriptor descriptor;
+  if (!ResolveTarget(path, target, descriptor, error)) return false;
+  if (descriptor.named) {
+    // This program's own descriptor is written where it stands, sharing the
+    // opener's position and appending as it appends; another program's is
+    // opened to append.
+    const int fd = descriptor.own >= 0
+                       ? fcntl(descriptor.own, F_DUPFD_CLOEXEC, 0)
+                       : OpenRetrying(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+      SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
+      return false;
+    }
+    state_ = std::make_unique<State>();
+    state_->fd = fd;
+    state_->replaces = false;
+    state_->target = path;
+    return true;
   }
   if (!target.has_filename()) {
     SetError(error, "not a file name: " + path.string());
@@ -410,6 +476,8 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   const FileKind kind = KindOfFile(target);
   if (kind == FileKind::Fifo || kind == FileKind::Device) {
     // Not a file to replace: the answer goes into it, as a shell's > would.
+    // A FIFO's opening waits for a reader; nothing is held back meanwhile, so
+    // Ctrl+C and termination requests end the wait.
     const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
       SetError(error, "cannot open " + path.string() + ": " + ErrnoText(errno));
@@ -432,12 +500,22 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
+  auto state = std::make_unique<State>();
+  state->folderFd = OpenFolder(folder);
+  if (state->folderFd < 0) {
+    SetError(error,
+             "cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno));
+    return false;
+  }
+  state->targetName = target.filename().string();
+  // From before the temporary exists until it is renamed or removed.
+  state->shield.emplace();
   // Created with O_EXCL under a fresh name, so nothing else is ever opened.
-  std::string tempName;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tempName = TemporaryName(folder);
-    fd = OpenRetrying(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    state->tempName = ".tamsu-" + RandomSuffix();
+    fd = OpenAtRetrying(state->folderFd, state->tempName.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -448,17 +526,16 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
 
   // The answer keeps the owner and permissions of the file it replaces.
   struct stat old {};
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (fstatat(state->folderFd, state->targetName.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)) {
     if (fchown(fd, old.st_uid, old.st_gid) != 0) {
       // Only root may give a file away; the file stays ours.
     }
     fchmod(fd, old.st_mode & 07777);
   }
-  state_ = std::make_unique<State>();
-  state_->fd = fd;
-  state_->tempName = std::move(tempName);
-  state_->target = std::move(target);
-  state_->folder = std::move(folder);
+  state->fd = fd;
+  state->target = std::move(target);
+  state->folder = std::move(folder);
+  state_ = std::move(state);
   return true;
 }
 
@@ -479,8 +556,9 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
   if (!state_ || state_->fd < 0) return false;
   if (!state_->failure.empty()) return false;
   if (!WriteAll(state_->fd, bytes)) {
-    const std::string name = state_->replaces ? state_->tempName : state_->target.string();
-    state_->failure = "cannot write " + name + ": " + ErrnoText(errno);
+    const int code = errno;
+    const std::string name = state_->replaces ? state_->TempPath() : state_->target.string();
+    state_->failure = "cannot write " + name + ": " + ErrnoText(code);
     return false;
   }
   state_->written += static_cast<off_t>(bytes.size());
@@ -513,27 +591,32 @@ bool AtomicFileWriter::Commit(std::string* error, const FileIdentity* unchangedS
     return true;
   }
   if (failure.empty() && SyncRetrying(s.fd) != 0) {
-    failure = "cannot flush " + s.tempName + ": " + ErrnoText(errno);
+    failure = "cannot flush " + s.TempPath() + ": " + ErrnoText(errno);
   }
   const int fd = s.fd;
   s.fd = -1;
   if (CloseOnce(fd) != 0 && failure.empty()) {
-    failure = "cannot write " + s.tempName + ": " + ErrnoText(errno);
+    failure = "cannot write " + s.TempPath() + ": " + ErrnoText(errno);
   }
-  if (failure.empty() && unchangedSince != nullptr && unchangedSince->known &&
-      !(IdentityOfFile(s.target) == *unchangedSince)) {
-    failure = s.target.string() + " was changed by another program while it was being converted";
+  if (failure.empty() && unchangedSince != nullptr && unchangedSince->known) {
+    struct stat now {};
+    if (fstatat(s.folderFd, s.targetName.c_str(), &now, 0) != 0 ||
+        !(IdentityFromStat(now) == *unchangedSince)) {
+      failure = s.target.string() + " was changed by another program while it was being converted";
+    }
   }
-  if (failure.empty() && rename(s.tempName.c_str(), s.target.c_str()) != 0) {
+  if (failure.empty() &&
+      renameat(s.folderFd, s.tempName.c_str(), s.folderFd, s.targetName.c_str()) != 0) {
     failure = "cannot replace " + s.target.string() + ": " + ErrnoText(errno);
   }
   if (!failure.empty()) {
-    unlink(s.tempName.c_str());
+    unlinkat(s.folderFd, s.tempName.c_str(), 0);
     state_.reset();
     SetError(error, std::move(failure));
     return false;
   }
-  SyncFolder(s.folder);
+  // Makes the rename durable; failure only costs durability, not data.
+  SyncRetrying(s.folderFd);
   state_.reset();
   return true;
 }
@@ -616,6 +699,7 @@ bool SequentialFile::Open(const std::filesystem::path& path, std::string* error)
   handle_ = fd;
   path_ = path;
   identity_ = IdentityFromStat(st);
+  bytesRead_ = 0;
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
@@ -627,7 +711,7 @@ std::ptrdiff_t SequentialFile::Read(char* buffer, size_t size, std::string* erro
   }
   for (;;) {
     const ssize_t got = read(static_cast<int>(handle_), buffer, size);
-    if (got >= 0) return got;
+    if (got >= 0) return Counted(got, error);
     if (errno == EINTR) continue;
     SetError(error, "cannot read " + path_.string() + ": " + ErrnoText(errno));
     return -1;

@@ -14,10 +14,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <cwctype>
+#include <optional>
 #include <utility>
 
 #include "platform/Platform.h"
 #include "platform/ascii_runs.h"
+#include "platform/cp932_single_bytes.h"
 
 namespace {
 
@@ -74,11 +77,23 @@ const LeadBytes& AnsiLeadBytes() {
   return table;
 }
 
-// Decodes one run of non-ASCII characters; on undecodable input it goes
-// character by character and writes U+FFFD for each one that fails. A lead
-// byte followed by a byte that cannot trail fails alone.
-void DecodeRun(const char* run, int length, const LeadBytes& leads, std::u16string& out,
-               size_t& w) {
+// In code page 932 (whose five single bytes some systems' tables lack), the character of a byte the
+// table maps; else 0.
+char16_t WindowsSingleByteUnit(unsigned char b) {
+  return GetACP() == 932 ? cp932::WindowsSingleByteUnit(b) : 0;
+}
+
+// In code page 932, the byte of a character the table maps; else 0.
+unsigned char WindowsSingleByteFor(char16_t unit) {
+  if (unit < 0x80 || (unit > 0x80 && unit < 0xF8F0) || unit > 0xF8F3 || GetACP() != 932) return 0;
+  return cp932::WindowsSingleByteFor(unit);
+}
+
+// Decodes a piece of a run without the table's single bytes; on undecodable
+// input it goes character by character and writes U+FFFD for each one that
+// fails. A lead byte followed by a byte that cannot trail fails alone.
+void DecodeSegment(const char* run, int length, const LeadBytes& leads, std::u16string& out,
+                   size_t& w) {
   auto* dst = reinterpret_cast<wchar_t*>(out.data() + w);
   int made = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, run, length, dst,
                                  static_cast<int>(out.size() - w));
@@ -99,6 +114,72 @@ void DecodeRun(const char* run, int length, const LeadBytes& leads, std::u16stri
       for (int k = 0; k < made; ++k) out[w++] = static_cast<char16_t>(pair[k]);
     } else {
       out[w++] = kReplacement;
+    }
+    i += size;
+  }
+}
+
+// Decodes one run of non-ASCII characters. Where a character starts, the
+// table's single bytes are decoded by its rule (a system may map them to "?"
+// or refuse them); the system decodes what lies between them.
+void DecodeRun(const char* run, int length, const LeadBytes& leads, std::u16string& out,
+               size_t& w) {
+  const auto* b = reinterpret_cast<const unsigned char*>(run);
+  int start = 0;
+  int i = 0;
+  while (i < length) {
+    const char16_t single = WindowsSingleByteUnit(b[i]);
+    if (single == 0) {
+      i += leads.lead[b[i]] && i + 1 < length && leads.trail[b[i + 1]] ? 2 : 1;
+      continue;
+    }
+    if (i > start) DecodeSegment(run + start, i - start, leads, out, w);
+    out[w++] = single;
+    start = ++i;
+  }
+  if (length > start) DecodeSegment(run + start, length - start, leads, out, w);
+}
+
+// Encodes `length` UTF-16 units (no character of the single-byte table)
+// into the code page and appends them to `out`. A character the code page
+// cannot represent becomes "?", never a look-alike ("é" is not "e"): what the
+// system gives is decoded back, and a character that does not come back as
+// itself is written as "?" (Wine's 32-bit conversion best-fits even when
+// asked not to).
+void EncodeSegment(const wchar_t* src, int length, std::string& out) {
+  const int needed =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, src, length, nullptr, 0, "?", nullptr);
+  if (needed > 0) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(needed));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, src, length, out.data() + at, needed, "?",
+                        nullptr);
+    std::wstring back(static_cast<size_t>(length) + 1, L'\0');
+    const int made = MultiByteToWideChar(CP_ACP, 0, out.data() + at, needed, back.data(),
+                                         static_cast<int>(back.size()));
+    if (made == length &&
+        back.compare(0, static_cast<size_t>(length), src, static_cast<size_t>(length)) == 0) {
+      return;
+    }
+    out.resize(at);
+  }
+  // Character by character (a surrogate pair is one), each checked alone.
+  int i = 0;
+  while (i < length) {
+    int size = 1;
+    if (src[i] >= 0xD800 && src[i] <= 0xDBFF && i + 1 < length && src[i + 1] >= 0xDC00 &&
+        src[i + 1] <= 0xDFFF) {
+      size = 2;
+    }
+    char bytes[8];
+    const int got = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, src + i, size, bytes,
+                                        sizeof bytes, "?", nullptr);
+    wchar_t back[4];
+    const int made = got > 0 ? MultiByteToWideChar(CP_ACP, 0, bytes, got, back, 4) : 0;
+    if (made == size && std::equal(back, back + size, src + i)) {
+      out.append(bytes, static_cast<size_t>(got));
+    } else {
+      out.push_back('?');
     }
     i += size;
   }
@@ -135,6 +216,12 @@ FileIdentity IdentityFromHandle(HANDLE file) {
   id.modified =
       static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                            info.ftLastWriteTime.dwLowDateTime);
+  // The change time, which a program putting the write time back cannot;
+  // 0 where the file system does not keep it.
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+    id.changed = basic.ChangeTime.QuadPart;
+  }
   return id;
 }
 
@@ -205,20 +292,21 @@ void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
     size_t runEnd = i;
     while (runEnd < n && text[runEnd] >= 0x80) ++runEnd;
     while (i < runEnd) {
-      size_t piece = std::min<size_t>(runEnd - i, 1u << 26);
-      // Keep a surrogate pair together.
-      if (i + piece < runEnd && text[i + piece - 1] >= 0xD800 && text[i + piece - 1] <= 0xDBFF)
-        --piece;
-      const auto* src = reinterpret_cast<const wchar_t*>(text.data() + i);
-      const int srcLength = static_cast<int>(piece);
-      const int needed = WideCharToMultiByte(CP_ACP, 0, src, srcLength, nullptr, 0, "?", nullptr);
-      if (needed > 0) {
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(needed));
-        WideCharToMultiByte(CP_ACP, 0, src, srcLength, out.data() + at, needed, "?", nullptr);
-      } else {
-        out.append(piece, '?');
+      // The table's characters are written by its rule; the system converts
+      // what lies between them.
+      if (const unsigned char single = WindowsSingleByteFor(text[i]); single != 0) {
+        out.push_back(static_cast<char>(single));
+        ++i;
+        continue;
       }
+      size_t stop = i;
+      while (stop < runEnd && WindowsSingleByteFor(text[stop]) == 0) ++stop;
+      size_t piece = std::min<size_t>(stop - i, 1u << 26);
+      // Keep a surrogate pair together.
+      if (i + piece < stop && text[i + piece - 1] >= 0xD800 && text[i + piece - 1] <= 0xDBFF)
+        --piece;
+      EncodeSegment(reinterpret_cast<const wchar_t*>(text.data() + i), static_cast<int>(piece),
+                    out);
       i += piece;
     }
   }
@@ -252,7 +340,33 @@ struct AtomicFileWriter::State {
   std::wstring tempName;   ///< when replacing
   std::filesystem::path target;
   std::string failure;  ///< the first failure of a write
+  /// Held while a temporary exists: an interrupted run leaves no temporary.
+  std::optional<InterruptShield> shield;
 };
+
+namespace {
+
+// Whether `path` names one of Windows' reserved devices (NUL, CON, PRN, AUX,
+// COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$), in any folder and with any
+// extension or trailing blanks and colons (Windows before 11 takes "nul.txt"
+// for the null device too), or is a device path such as \\.\COM1.
+bool IsReservedDeviceName(const std::filesystem::path& path) {
+  const std::wstring& whole = path.native();
+  if (whole.rfind(L"\\\\.\\", 0) == 0) return true;
+  std::wstring name = path.filename().native();
+  const size_t dot = name.find(L'.');
+  if (dot != std::wstring::npos) name.resize(dot);
+  while (!name.empty() && (name.back() == L' ' || name.back() == L':')) name.pop_back();
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+  if (name == L"NUL" || name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"CONIN$" ||
+      name == L"CONOUT$") {
+    return true;
+  }
+  return name.size() == 4 && (name.rfind(L"COM", 0) == 0 || name.rfind(L"LPT", 0) == 0) &&
+         name[3] >= L'1' && name[3] <= L'9';
+}
+
+}  // namespace
 
 AtomicFileWriter::AtomicFileWriter() = default;
 
@@ -277,6 +391,21 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
     SetError(error, "not a file name: " + PathUtf8(path));
     return false;
   }
+  if (IsReservedDeviceName(path)) {
+    // A device, not a file to replace: the answer goes into it, as cmd's >
+    // would (a temporary could never be renamed over it).
+    HANDLE device = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE) {
+      SetError(error, "cannot open " + PathUtf8(path) + ": " + SystemMessage(GetLastError()));
+      return false;
+    }
+    state_ = std::make_unique<State>();
+    state_->file = device;
+    state_->replaces = false;
+    state_->target = path;
+    return true;
+  }
   const FileKind kind = KindOfFile(path);
   if (kind != FileKind::Missing && kind != FileKind::Regular) {
     SetError(error, PathUtf8(path) + " is " + NameOfFileKind(kind));
@@ -286,6 +415,9 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
     SetError(error, PathUtf8(path) + " is read-only");
     return false;
   }
+  // From before the temporary exists until it is renamed or removed.
+  auto state = std::make_unique<State>();
+  state->shield.emplace();
   std::wstring tempName;
   HANDLE file = INVALID_HANDLE_VALUE;
   DWORD code = 0;
@@ -305,10 +437,10 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
              "cannot create a temporary file in " + PathUtf8(folder) + ": " + SystemMessage(code));
     return false;
   }
-  state_ = std::make_unique<State>();
-  state_->file = file;
-  state_->tempName = std::move(tempName);
-  state_->target = path;
+  state->file = file;
+  state->tempName = std::move(tempName);
+  state->target = path;
+  state_ = std::move(state);
   return true;
 }
 
@@ -477,6 +609,7 @@ bool SequentialFile::Open(const std::filesystem::path& path, std::string* error)
   handle_ = reinterpret_cast<std::intptr_t>(file);
   path_ = path;
   identity_ = IdentityFromHandle(file);
+  bytesRead_ = 0;
   return true;
 }
 
@@ -491,7 +624,7 @@ std::ptrdiff_t SequentialFile::Read(char* buffer, size_t size, std::string* erro
     SetError(error, "cannot read " + PathUtf8(path_) + ": " + SystemMessage(GetLastError()));
     return -1;
   }
-  return static_cast<std::ptrdiff_t>(got);
+  return Counted(static_cast<std::ptrdiff_t>(got), error);
 }
 
 // Large pages need a privilege few users hold; the hint is not taken.

@@ -462,6 +462,19 @@ void TextLineDecoder::Split(std::vector<std::u16string_view>& lines, bool last) 
   }
 }
 
+std::ptrdiff_t SequentialFile::Counted(std::ptrdiff_t got, std::string* error) {
+  if (got > 0) {
+    bytesRead_ += static_cast<uint64_t>(got);
+  } else if (got == 0 && bytesRead_ < identity_.size) {
+    if (error != nullptr) {
+      *error = "cannot read " + Utf8FromText(TextFromPath(path_)) + ": it ended after " +
+               std::to_string(bytesRead_) + " of its " + std::to_string(identity_.size) + " bytes";
+    }
+    return -1;
+  }
+  return got;
+}
+
 bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::string* error) {
   out.text.clear();
   out.lines.clear();
@@ -482,7 +495,14 @@ bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::strin
     used += static_cast<size_t>(got);
   }
   bytes.resize(used);
-  DecodeTextBytes(bytes, out);
+  try {
+    DecodeTextBytes(bytes, out);
+  } catch (const ConverterUnavailable& e) {
+    out.text.clear();
+    out.lines.clear();
+    if (error != nullptr) *error = e.what();
+    return false;
+  }
   return true;
 }
 

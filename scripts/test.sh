@@ -12,7 +12,8 @@
 # stands in for such a kernel), the checks of the 32-bit Windows programs are
 # skipped, each saying so, and the 32-bit Linux build checks the 32-bit
 # arithmetic. Every part runs even when an earlier one failed; the exit status
-# says whether anything failed.
+# says whether anything failed. The sanitizer run goes beside the dialog and
+# Wine tests.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -89,10 +90,25 @@ part "Linux build" build_linux
 # The programs under Xvfb and Wine run one at a time and get a second try:
 # a window manager-less X server and a fresh Wine prefix are timing-sensitive.
 part "tests" ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE 'gui|wine'
+# The sanitizer build and tests run beside the dialog and Wine tests, which
+# spend most of their time waiting for windows and for Wine; their output
+# follows when both have ended.
+sanitizer_log=$(mktemp "${TMPDIR:-/tmp}/tamsu-sanitizers.XXXXXX")
+sanitizers_started=$SECONDS
+"$root/scripts/test-sanitizers.sh" >"$sanitizer_log" 2>&1 &
+sanitizer_pid=$!
 part "dialog and Wine tests" ctest --test-dir "$build" --output-on-failure -L 'gui|wine' \
   --repeat until-pass:2
 skipped_tests
-part "sanitizer tests" "$root/scripts/test-sanitizers.sh"
+sanitizers() {
+  local status=0
+  wait "$sanitizer_pid" || status=$?
+  cat "$sanitizer_log"
+  rm -f "$sanitizer_log"
+  echo "(started with the dialog and Wine tests, $((SECONDS - sanitizers_started)) s ago)"
+  return "$status"
+}
+part "sanitizer tests" sanitizers
 
 echo
 echo "times:"

@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,8 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs:
     if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(120);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    // As a terminal's program starts, whatever the test runner ignores.
+    for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
     execv(argv[0], argv.data());
     _exit(121);
   }
@@ -111,7 +115,8 @@ TEST(Cli, GoldenAnswersReplaceTheFile) {
   const Case kCases[] = {
       {"full-circle-and-ring", {"-n", "3"}, "3 triangle solids, 3 quadrilateral solids"},
       {"segment-utf8", {"-n", "4", "-k", "segment,ring"}, "4 triangle solids"},
-      {"nothing-chosen", {"--kinds=full"}, "0 triangle solids, 0 quadrilateral solids"},
+      // Nothing to convert: the file is left as Jw_cad wrote it.
+      {"nothing-chosen", {"--kinds=full"}, "drawing.txt: nothing to convert"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +128,8 @@ TEST(Cli, GoldenAnswersReplaceTheFile) {
     EXPECT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ("", run.err) << "no progress line when stderr is no terminal";
     EXPECT_TRUE(Contains(run.out, c.summary)) << run.out;
-    EXPECT_EQ(ReadBytes(kGolden / (std::string(c.name) + ".out.txt")),
+    const bool nothing = std::string(c.name) == "nothing-chosen";
+    EXPECT_EQ(ReadBytes(kGolden / (std::string(c.name) + (nothing ? ".in.txt" : ".out.txt"))),
               ReadBytes(dir / "drawing.txt"));
     EXPECT_EQ(std::vector<std::string>{"drawing.txt"}, dir.Names()) << "no file left behind";
   }
@@ -156,11 +162,15 @@ TEST(Cli, SeveralFilesEachGetTheAnswerOfTheirOwnRun) {
     SCOPED_TRACE(name);
     const std::string file = std::string(name) + ".txt";
     const std::string expected = ReadBytes(dir / "alone" / file);
-    EXPECT_NE(ReadBytes(kGolden / (std::string(name) + ".in.txt")), expected);
+    // nothing-chosen holds no full circle, segment or ring solid: nothing to
+    // convert, so its answer is the file unchanged.
+    const bool nothing = std::string(name) == "nothing-chosen";
+    EXPECT_EQ(nothing, ReadBytes(kGolden / (std::string(name) + ".in.txt")) == expected);
     EXPECT_EQ(expected, ReadBytes(dir / "answers" / file));
     EXPECT_EQ(expected, ReadBytes(dir / file));
     // One summary line for each file, naming where its answer went.
-    EXPECT_TRUE(Contains(folderRun.out, "answers/" + file + ": ")) << folderRun.out;
+    const std::string summary = nothing ? file + ": nothing to convert" : "answers/" + file + ": ";
+    EXPECT_TRUE(Contains(folderRun.out, summary)) << folderRun.out;
     EXPECT_TRUE(Contains(inPlaceRun.out, file + ": ")) << inPlaceRun.out;
   }
 
@@ -200,6 +210,10 @@ TEST(Cli, SpellingsOfOptionsAgree) {
       {{"-kring", "-n", "3", "FILE"}, 0, 3},
       {{"--kinds=sector,segment,outside", "FILE"}, 0, 0},
       {{"--kinds", "full,full,ring", "-n", "3", "--", "FILE"}, 3, 3},
+      // Repeated, the lists add up.
+      {{"-k", "full", "-k", "ring", "-n", "3", "FILE"}, 3, 3},
+      {{"-kring", "--kinds=sector", "-n", "3", "FILE"}, 0, 3},
+      {{"--kinds", "segment", "-k", "full", "-n", "4", "FILE"}, 4, 0},
   };
   for (const Case& c : kCases) {
     std::string joined;
@@ -210,6 +224,10 @@ TEST(Cli, SpellingsOfOptionsAgree) {
     const Outcome run = RunTool(c.args, dir.path());
     ASSERT_EQ(0, run.exitCode) << run.err;
     const std::string answer = ReadBytes(dir / "FILE");
+    if (c.triangles + c.quadrilaterals == 0) {  // nothing to convert: left as it was
+      EXPECT_EQ(ReadBytes(kGolden / "full-circle-and-ring.in.txt"), answer);
+      continue;
+    }
     EXPECT_EQ(0u, answer.rfind("hd\r\n", 0));
     EXPECT_EQ(std::make_pair(c.triangles, c.quadrilaterals), SolidLines(answer));
     // What is not converted is written back.
@@ -232,6 +250,27 @@ std::vector<std::string> CircleSolidCodes(const std::string& answer) {
   return codes;
 }
 
+// The last point (the apex) of each triangle solid ("sl" and six numbers)
+// of the answer, in order.
+std::vector<std::pair<double, double>> TriangleApexes(const std::string& answer) {
+  std::vector<std::pair<double, double>> apexes;
+  size_t pos = 0;
+  while (pos < answer.size()) {
+    const size_t end = answer.find("\r\n", pos);
+    std::istringstream line(answer.substr(pos, end - pos));
+    std::string keyword;
+    double v[7];
+    int n = 0;
+    if (line >> keyword && keyword == "sl") {
+      while (n < 7 && line >> v[n]) ++n;
+      if (n == 6) apexes.emplace_back(v[4], v[5]);
+    }
+    if (end == std::string::npos) break;
+    pos = end + 2;
+  }
+  return apexes;
+}
+
 TEST(Cli, EachKindAloneConvertsItsSolidsOnly) {
   // One circle solid of each shape code, one ring solid and a line.
   const std::string input =
@@ -247,13 +286,20 @@ TEST(Cli, EachKindAloneConvertsItsSolidsOnly) {
     const char* kind;
     int triangles, quadrilaterals;
     std::vector<std::string> codesLeft;  // circle solids written back unchanged
+    std::pair<double, double> apex;      // of every triangle: the chosen solid's own
+    int left;                            // solids left as they are, as the note counts them
   };
   // Three divisions: each converted solid makes three solids, and the counts
   // differ in every row, so the summary cannot name them the wrong way round.
+  // The apexes: the centres of the full circle and of the sector, the centre
+  // of the half circle's chord, the tangent corner of the quarter outside.
   const Case kCases[] = {
-      {"full", 3, 0, {"0", "5", "-1"}},        {"sector", 3, 0, {"100", "5", "-1"}},
-      {"segment", 3, 0, {"100", "0", "-1"}},   {"outside", 3, 0, {"100", "0", "5"}},
-      {"ring", 0, 3, {"100", "0", "5", "-1"}},
+      {"full", 3, 0, {"0", "5", "-1"}, {0, 0}, 4},
+      {"sector", 3, 0, {"100", "5", "-1"}, {50, 0}, 4},
+      {"segment", 3, 0, {"100", "0", "-1"}, {100, 0}, 4},
+      {"outside", 3, 0, {"100", "0", "5"}, {160, 10}, 4},
+      {"ring", 0, 3, {"100", "0", "5", "-1"}, {0, 0}, 4},
+      {"outside,ring", 3, 3, {"100", "0", "5"}, {160, 10}, 3},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.kind);
@@ -265,10 +311,94 @@ TEST(Cli, EachKindAloneConvertsItsSolidsOnly) {
     EXPECT_EQ(std::make_pair(c.triangles, c.quadrilaterals), SolidLines(answer));
     EXPECT_EQ(c.codesLeft, CircleSolidCodes(answer));
     EXPECT_EQ(c.quadrilaterals == 0 ? 1 : 0, CountLinesStarting(answer, "so "));
+    const auto apexes = TriangleApexes(answer);
+    EXPECT_EQ(static_cast<size_t>(c.triangles), apexes.size());
+    for (const auto& [x, y] : apexes) {
+      EXPECT_NEAR(c.apex.first, x, 1e-9);
+      EXPECT_NEAR(c.apex.second, y, 1e-9);
+    }
     const std::string summary = "FILE: " + std::to_string(c.triangles) + " triangle solids, " +
                                 std::to_string(c.quadrilaterals) + " quadrilateral solids\n";
     EXPECT_TRUE(Contains(run.out, summary)) << run.out;
+    const std::string note = "note: " + std::to_string(c.left) +
+                             " solid(s) of kinds not chosen with -k left as they are\n";
+    EXPECT_TRUE(Contains(run.out, note)) << run.out;
   }
+}
+
+TEST(Cli, NothingToConvertLeavesTheFileAsJwcadWroteIt) {
+  // No circle solid of a chosen kind and no ring solid: an answer would only
+  // delete the selection and draw it again. Jw_cad reads its own file, still
+  // beginning with hq, as "not run".
+  const std::string input = ReadBytes(kGolden / "nothing-chosen.in.txt");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* answerFile;  // where a copy of the input must appear; "" none
+    bool onStandardOutput;   // the copy goes to standard output
+    const char* says;        // on stdout, or on stderr when stdout holds the copy
+  };
+  const Case kCases[] = {
+      {"in place", {"-k", "full", "FILE"}, "", false, "FILE: nothing to convert"},
+      {"-o",
+       {"-k", "full", "-o", "answer.txt", "FILE"},
+       "answer.txt",
+       false,
+       "written unchanged to answer.txt"},
+      {"-o -", {"-k", "full", "-o", "-", "FILE"}, "", true, "FILE: nothing to convert"},
+      {"with a picture",
+       {"-k", "full", "--svg", "picture.svg", "FILE"},
+       "",
+       false,
+       "it is unchanged"},
+      {"-o the input itself", {"-k", "full", "-o", "FILE", "FILE"}, "", false, "it is unchanged"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    const Outcome run = RunTool(c.args, dir.path());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+    if (*c.answerFile != '\0') {
+      EXPECT_EQ(input, ReadBytes(dir / c.answerFile));
+    }
+    if (c.onStandardOutput) {
+      EXPECT_EQ(input, run.out);
+      EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    } else {
+      EXPECT_EQ("", run.err);
+      EXPECT_TRUE(Contains(run.out, c.says)) << run.out;
+      EXPECT_TRUE(Contains(run.out, "note: ")) << "what was left, and why: " << run.out;
+    }
+    std::vector<std::string> names = {"FILE"};
+    if (*c.answerFile != '\0') names.push_back(c.answerFile);
+    if (Contains(c.name, "picture")) names.push_back("picture.svg");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, dir.Names()) << "no temporary left, nothing else written";
+  }
+}
+
+TEST(Cli, NoteCountsEachReasonASolidIsLeft) {
+  // A full circle solid is converted; a sector and a ring are of kinds not
+  // chosen, one circle solid has a shape code of no kind, one solid is "se".
+  const std::string input =
+      "hq\r\n"
+      "sc 0 0 10 1 0 0 6.28318530717959 100\r\n"
+      "sc 30 0 10 1 0 0 1 0\r\n"
+      "so 60 0 10 1 0 0 3 5\r\n"
+      "sc 90 0 10 1 0 0 3 7\r\n"
+      "se 120 0 10 1 0 0 3 100\r\n";
+  TempDir dir;
+  WriteBytes(dir / "FILE", input);
+  const Outcome run = RunTool({"-n", "3", "-k", "full", "FILE"}, dir.path());
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ(
+      "FILE: 3 triangle solids, 0 quadrilateral solids\n"
+      "note: 2 solid(s) of kinds not chosen with -k left as they are; 1 circle solid(s) left as "
+      "they are: their shape code is none of 100 (full), 0 (sector), 5 (segment) and -1 "
+      "(outside); 1 se solid(s) left as they are (they are never converted)\n",
+      run.out);
 }
 
 TEST(Cli, UsageErrorsWriteNothing) {
@@ -301,26 +431,46 @@ TEST(Cli, UsageErrorsWriteNothing) {
       {"FILE", "--svg"},
       {"FILE", "--output="},
       {"--info", "-o", "out.txt", "FILE"},
+      {"-o", "-", "--svg", "-", "FILE"},
+      // The picture over FILE or over the answer, however the file is named:
+      // "link" is a symbolic link to FILE, "hard" a second name of it.
+      {"--svg", "FILE", "FILE"},
+      {"--svg", "./FILE", "FILE"},
+      {"--svg", "link", "FILE"},
+      {"--svg", "hard", "FILE"},
+      {"--info", "--svg", "FILE", "FILE"},
+      {"-o", "out.txt", "--svg", "link", "FILE"},
+      {"-o", "OTHER", "--svg", "../" + std::string("*") + "/OTHER", "FILE"},
+      {"-o", "same.txt", "--svg", "./same.txt", "FILE"},
   };
   const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
-  for (const std::vector<std::string>& args : kCases) {
+  for (std::vector<std::string> args : kCases) {
+    TempDir dir;
+    // "*" stands for the name of the scratch folder.
+    for (std::string& a : args) {
+      if (const size_t star = a.find('*'); star != std::string::npos) {
+        a.replace(star, 1, dir.path().filename().string());
+      }
+    }
     std::string joined;
     for (const std::string& a : args) joined += "[" + a + "] ";
     SCOPED_TRACE(joined);
-    TempDir dir;
     WriteBytes(dir / "FILE", input);
     WriteBytes(dir / "OTHER", input);
+    fs::create_symlink("FILE", dir / "link");
+    fs::create_hard_link(dir / "FILE", dir / "hard");
     fs::create_directories(dir / "sub");
     WriteBytes(dir / "sub" / "FILE", input);
     const Outcome run = RunTool(args, dir.path());
-    EXPECT_EQ(2, run.exitCode);
+    EXPECT_EQ(2, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.err, "tamsu-convert: ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "Usage: tamsu-convert [options] [FILE...]")) << run.err;
     EXPECT_EQ("", run.out);
     EXPECT_EQ(input, ReadBytes(dir / "FILE"));
     EXPECT_EQ(input, ReadBytes(dir / "OTHER"));
     EXPECT_EQ(input, ReadBytes(dir / "sub" / "FILE"));
-    EXPECT_EQ((std::vector<std::string>{"FILE", "OTHER", "sub"}), dir.Names());
+    EXPECT_EQ((std::vector<std::string>{"FILE", "OTHER", "hard", "link", "sub"}), dir.Names());
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
   }
 }
 
@@ -447,9 +597,22 @@ TEST(Cli, ConvertsInPlaceOnlyAnExchangeFileThatMayBeWritten) {
       {"the exchange file", sample, {}, true, ""},
       {"hq with blanks after it", "hq  \r\n" + body, {}, true, ""},
       {"hq after the UTF-8 mark", "\xEF\xBB\xBF" + sample, {}, true, ""},
-      {"hq in UTF-16", std::string("\xFF\xFEh\0q\0\r\0\n\0", 10), {}, true, ""},
+      {"hq in UTF-16",
+       std::string("\xFF\xFEh\0q\0\r\0\n\0s\0c\0 \0"
+                   "0\0 \0"
+                   "0\0 \0"
+                   "1\0 \0"
+                   "1\0 \0"
+                   "0\0 \0"
+                   "0\0 \0"
+                   "3\0 \0"
+                   "0\0\r\0\n\0",
+                   50),
+       {},
+       true,
+       ""},
       {"a text file, forced",
-       ReadBytes(fs::path(TAMSU_SOURCE_DIR) / "README.md"),
+       ReadBytes(fs::path(TAMSU_SOURCE_DIR) / "README.md") + "\r\nsc 0 0 1 1 0 0 3 100\r\n",
        {"--force"},
        true,
        ""},
@@ -472,6 +635,24 @@ TEST(Cli, ConvertsInPlaceOnlyAnExchangeFileThatMayBeWritten) {
     }
     EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
 
+    // An -o that names FILE, however spelled, converts in place: the same
+    // guard.
+    fs::create_symlink("FILE", dir / "link");
+    for (const char* output : {"FILE", "./FILE", "link"}) {
+      SCOPED_TRACE(output);
+      WriteBytes(dir / "FILE", c.bytes);
+      std::vector<std::string> withOutput = c.args;
+      for (const char* a : {"-o", output, "FILE"}) withOutput.push_back(a);
+      const Outcome overFile = RunTool(withOutput, dir.path());
+      EXPECT_EQ(c.converted ? 0 : 1, overFile.exitCode) << overFile.err;
+      EXPECT_TRUE(Contains(overFile.err, c.says)) << overFile.err;
+      if (!c.converted) {
+        EXPECT_EQ(c.bytes, ReadBytes(dir / "FILE"));
+      }
+      EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    }
+    fs::remove(dir / "link");
+
     // Reading it is always allowed, and so is writing the answer elsewhere.
     WriteBytes(dir / "FILE", c.bytes);
     EXPECT_EQ(0, RunTool({"--info", "FILE"}, dir.path()).exitCode);
@@ -486,11 +667,15 @@ TEST(Cli, ReadOnlyFileIsLeftAlone) {
   WriteBytes(dir / "FILE", input);
   fs::permissions(dir / "FILE",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const Outcome run = RunTool({"FILE"}, dir.path());
-  EXPECT_EQ(1, run.exitCode);
-  EXPECT_TRUE(Contains(run.err, "'FILE' is read-only")) << run.err;
-  EXPECT_EQ(input, ReadBytes(dir / "FILE"));
-  EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+  // In place, also when -o names FILE itself.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"FILE"}, std::vector<std::string>{"-o", "./FILE", "FILE"}}) {
+    const Outcome run = RunTool(args, dir.path());
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "'FILE' is read-only")) << run.err;
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+    EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+  }
   // Its answer may still go elsewhere.
   EXPECT_EQ(0, RunTool({"-o", "answer.txt", "FILE"}, dir.path()).exitCode);
 }
@@ -576,6 +761,149 @@ TEST(Cli, StandardOutputFifosAndDevicesAreWrittenIntoNotReplaced) {
   }());
 }
 
+TEST(Cli, SymbolicLinksAreWrittenThroughNeverReplaced) {
+  TempDir reference;
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(reference / "FILE", input);
+  ASSERT_EQ(0, RunTool({"-q", "-o", "answer.txt", "--svg", "picture.svg", "FILE"}, reference.path())
+                   .exitCode);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* link;      // made before the run
+    const char* linkTo;    // what it points to
+    const char* made;      // the file the run creates through the link ("": none)
+    std::string expected;  // its bytes
+    const char* says;      // part of the message when the run fails
+  };
+  const Case kCases[] = {
+      // A link to nothing yet: its target is created.
+      {"-o a dangling link",
+       {"-q", "-o", "link", "FILE"},
+       "link",
+       "made.txt",
+       "made.txt",
+       ReadBytes(reference / "answer.txt"),
+       ""},
+      {"--svg a dangling link",
+       {"-q", "--svg", "link", "-o", "answer.txt", "FILE"},
+       "link",
+       "made.svg",
+       "made.svg",
+       ReadBytes(reference / "picture.svg"),
+       ""},
+      {"a link into a missing folder",
+       {"-q", "-o", "link", "FILE"},
+       "link",
+       "no/made.txt",
+       "",
+       "",
+       "No such file or directory"},
+      // A link to itself is no place to write.
+      {"a loop of links",
+       {"-q", "-o", "link", "FILE"},
+       "link",
+       "link",
+       "",
+       "",
+       "Too many levels of symbolic links"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    fs::create_symlink(c.linkTo, dir / c.link);
+    const Outcome run = RunTool(c.args, dir.path());
+    EXPECT_EQ(*c.made != '\0' ? 0 : 1, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir / c.link));
+    EXPECT_EQ(fs::path(c.linkTo), fs::read_symlink(dir / c.link));
+    std::vector<std::string> expected = {"FILE", c.link};
+    if (Contains(c.args[2], "svg") || Contains(c.args[1], "svg")) expected.push_back("answer.txt");
+    if (*c.made != '\0') {
+      expected.push_back(c.made);
+      EXPECT_EQ(c.expected, ReadBytes(dir / c.made));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, dir.Names());
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+  }
+}
+
+TEST(Cli, PathsOfOpenDescriptorsAreWrittenIntoNotReplaced) {
+  TempDir dir;
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(dir / "FILE", input);
+  ASSERT_EQ(
+      0, RunTool({"-q", "-o", "answer.txt", "--svg", "picture.svg", "FILE"}, dir.path()).exitCode);
+  const std::string answer = ReadBytes(dir / "answer.txt");
+  const std::string picture = ReadBytes(dir / "picture.svg");
+  // Standard output appends to a log (as "tamsu-convert ... >> log" does): the
+  // answer or the picture is added to the log, which stays the same file.
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {{"-q", "-o", "/dev/stdout", "FILE"}, answer},
+      {{"-q", "-o", "/proc/self/fd/1", "FILE"}, answer},
+      {{"-q", "-o", "/dev/fd/1", "FILE"}, answer},
+      {{"-q", "--svg", "/dev/stdout", "-o", "answer.txt", "FILE"}, picture},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[2]);
+    WriteBytes(dir / "log.txt", "log\n");
+    struct stat before {};
+    ASSERT_EQ(0, stat((dir / "log.txt").c_str(), &before));
+    const int log = open((dir / "log.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(log, 0);
+    const Outcome run = RunWithStdout(c.args, dir.path(), log);
+    close(log);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(ReadBytes(dir / "log.txt") == "log\n" + c.expected)
+        << ReadBytes(dir / "log.txt").size() << " bytes";
+    struct stat after {};
+    ASSERT_EQ(0, stat((dir / "log.txt").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the log was replaced";
+    EXPECT_EQ((std::vector<std::string>{"FILE", "answer.txt", "log.txt", "picture.svg"}),
+              dir.Names());
+  }
+  EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+}
+
+TEST(Cli, FifoNobodyReadsCanBeInterrupted) {
+  // Opening a FIFO waits for a reader; there is no temporary yet to protect,
+  // so Ctrl+C and termination requests end the wait.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+    WriteBytes(dir / "FILE", input);
+    ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+    TempDir logs;
+    const pid_t pid = Start({"-q", "-o", "fifo", "FILE"}, dir.path(), logs.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, signal);
+    // Ended within seconds, not left waiting (and killed when it is).
+    int status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 100 && ended == 0; ++wait) {
+      ended = waitpid(pid, &status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still waiting for a reader 10 s after the signal";
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    }
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_EQ((std::vector<std::string>{"FILE", "fifo"}), dir.Names());
+  }
+}
+
 TEST(Cli, OutputThatCannotBeWrittenIsAFailure) {
   TempDir dir;
   const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
@@ -636,6 +964,18 @@ TEST(Cli, MessagesSayWhatStandsThere) {
           dir.path());
       EXPECT_EQ(1, run.exitCode) << run.err;
       EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+      // The file is named once, as the one that cannot be read.
+      std::string cannotRead = "cannot read '";
+      cannotRead += c.name;
+      cannotRead += "': ";
+      const size_t at = run.err.find(cannotRead);
+      ASSERT_NE(std::string::npos, at) << run.err;
+      const std::string reason = run.err.substr(at + cannotRead.size());
+      EXPECT_FALSE(Contains(reason, cannotRead.substr(12, cannotRead.size() - 14))) << run.err;
+      EXPECT_FALSE(Contains(reason, dir.path().string())) << run.err;
+      if (std::string(c.name) == "absent") {
+        EXPECT_EQ("no such file\n", reason);
+      }
     }
   }
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));

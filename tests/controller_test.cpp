@@ -57,6 +57,7 @@ class FakeView : public TForm1View {
     form->FormClose();
   }
   void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
+  void SelectEditText() override { ++editSelections; }
 
   TForm1* form = nullptr;
   std::pair<int32_t, int32_t> position{0, 0};
@@ -66,6 +67,7 @@ class FakeView : public TForm1View {
   std::vector<std::u16string> statuses;
   std::vector<std::u16string> messages;
   int closeCount = 0;
+  int editSelections = 0;
 };
 
 // One run of the dialog in a private folder that stands for the program's.
@@ -114,6 +116,20 @@ constexpr std::string_view kExchangeWithSolids =
     "so 0 100 10 1 0 0 6.28318530717959 5\r\n"
     "sg 50 100 10 0.5 0 0 3.14159265358979 8\r\n";
 
+TEST(DialogTexts, EveryMemoLineShowsAtTheDialogsSize) {
+  // The memo is 193 x 129 pixels: with its frame and scroll bar, the 13-pixel
+  // font shows 7 lines (one every 16 pixels) of 12 full-width characters (an
+  // ASCII character takes half the room). A line beyond would need scrolling,
+  // which nobody does in a dialog that opens for a moment.
+  EXPECT_LE(kMemoLineCount, 7);
+  for (const std::u16string_view line : kMemoLines) {
+    int halves = 0;
+    for (const char16_t c : line) halves += c < 0x80 ? 1 : 2;
+    EXPECT_LE(halves, 24) << Utf8(line);
+    EXPECT_FALSE(line.empty());
+  }
+}
+
 TEST_F(ControllerTest, FirstRunUsesDefaults) {
   Show();
   EXPECT_EQ((std::pair<int32_t, int32_t>{50, 50}), view_.position);
@@ -122,8 +138,9 @@ TEST_F(ControllerTest, FirstRunUsesDefaults) {
   EXPECT_FALSE(form_->OKflag);
   EXPECT_EQ(dir_ / "tamsu.dat", form_->DatFile);
   EXPECT_EQ(dir_, form_->ExeFolder);
-  // The status line is cleared first, then shows the counts of the (empty) model.
-  EXPECT_EQ((std::vector<std::u16string>{u"", u"円ソリッド：0 円環ソリッド：0"}), view_.statuses);
+  // The status line is cleared first, then says that there is no exchange file.
+  EXPECT_EQ((std::vector<std::u16string>{u"", std::u16string(kNoExchangeFileStatus)}),
+            view_.statuses);
 }
 
 TEST_F(ControllerTest, SettingsFileIsNamedAfterTheProgram) {
@@ -209,6 +226,7 @@ TEST_F(ControllerTest, ReadsSettingsFile) {
 TEST_F(ControllerTest, ConfirmedRunWritesEightSettingsLines) {
   // A ninth line in the old file does not survive; the position is the one at closing.
   WriteBytes(Settings(), "10\r\n20\r\n30\r\n1\r\n1\r\n1\r\n1\r\n1\r\nextra\r\n");
+  WriteBytes(Exchange(), kExchangeWithSolids);
   Show();
   view_.position = {321, -5};  // the user moved the window
   view_.edit = u"12";
@@ -224,28 +242,50 @@ TEST_F(ControllerTest, ConfirmedRunWritesEightSettingsLines) {
   EXPECT_EQ(nullptr, form_->JG);
 }
 
-TEST_F(ControllerTest, DivisionCountIsClampedOnOk) {
+TEST_F(ControllerTest, DivisionBoxTakesWholeNumbersFromThreeTo999) {
+  // Blanks around the number and the full-width digits of the Japanese input
+  // method are the same number; anything else is said, never replaced.
   struct Case {
     std::u16string typed;
-    std::string storedLine;
+    int32_t divisions;  // -1: refused with the message, the dialog stays open
   };
   const Case kCases[] = {
-      {u"0", "3"}, {u"1", "3"},   {u"2", "3"},     {u"", "3"},       {u"abc", "3"},  {u"-5", "3"},
-      {u"3", "3"}, {u"17", "17"}, {u"999", "999"}, {u"1000", "999"}, {u" 42", "42"}, {u"4.5", "3"},
+      {u"3", 3},    {u"17", 17},   {u"999", 999},   {u"007", 7},       {u" 42", 42},
+      {u"24 ", 24}, {u"\t5\t", 5}, {u"２４", 24},   {u"　２４　", 24}, {u"9９9", 999},
+      {u"0", -1},   {u"2", -1},    {u"", -1},       {u"   ", -1},      {u"abc", -1},
+      {u"-5", -1},  {u"+5", -1},   {u"1000", -1},   {u"1234", -1},     {u"99999999999", -1},
+      {u"4.5", -1}, {u"2 4", -1},  {u"２．４", -1}, {u"24x", -1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(Utf8(c.typed));
+    EXPECT_EQ(c.divisions, DivisionsFromText(c.typed));
     fs::remove(Settings());
+    WriteBytes(Exchange(), kExchangeWithSolids);
     view_ = FakeView();
     Show();
     view_.edit = c.typed;
     form_->Button1Click();
     EXPECT_EQ(c.typed, view_.edit);  // the edit box keeps what was typed
-    EXPECT_EQ(
-        "\xEF\xBB\xBF"
-        "50\r\n50\r\n" +
-            c.storedLine + "\r\n1\r\n1\r\n1\r\n1\r\n1\r\n",
-        ReadBytes(Settings()));
+    if (c.divisions < 0) {
+      EXPECT_EQ(std::vector<std::u16string>{std::u16string(kDivisionsMessage)}, view_.messages);
+      EXPECT_EQ(1, view_.editSelections) << "the box is selected for the correction";
+      EXPECT_EQ(0, view_.closeCount);
+      EXPECT_FALSE(fs::exists(Settings()));
+      EXPECT_EQ(std::string(kExchangeWithSolids), ReadBytes(Exchange()));
+      view_.edit = u"５";  // corrected, OK goes ahead
+      form_->Button1Click();
+      EXPECT_EQ(1, view_.closeCount);
+      EXPECT_EQ(5, form_->sep);
+    } else {
+      EXPECT_TRUE(view_.messages.empty());
+      EXPECT_EQ(0, view_.editSelections);
+      EXPECT_EQ(1, view_.closeCount);
+      EXPECT_EQ(
+          "\xEF\xBB\xBF"
+          "50\r\n50\r\n" +
+              std::to_string(c.divisions) + "\r\n1\r\n1\r\n1\r\n1\r\n1\r\n",
+          ReadBytes(Settings()));
+    }
   }
 }
 
@@ -326,7 +366,8 @@ TEST_F(ControllerTest, StatusLineCountsCircleAndRingSolids) {
     std::u16string status;
   };
   const Case kCases[] = {
-      {"no exchange file", "", u"円ソリッド：0 円環ソリッド：0"},
+      {"no exchange file", "", std::u16string(kNoExchangeFileStatus)},
+      {"nothing to convert", "hq\r\n 0 0 1 1\r\n", u"円ソリッド：0 円環ソリッド：0"},
       {"four circle, two ring solids", std::string(kExchangeWithSolids),
        u"円ソリッド：4 円環ソリッド：2"},
       // "se" solids are neither circle solids nor ring solids for the dialog.
@@ -348,7 +389,7 @@ TEST_F(ControllerTest, StatusLineCountsCircleAndRingSolids) {
 
 TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
   // The answer must be what the conversion gives for the choices the dialog
-  // took from its controls: the clamped division count and the ticked boxes.
+  // took from its controls: the division count and the ticked boxes.
   struct Case {
     const char* name;
     std::u16string typed;
@@ -356,12 +397,12 @@ TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
     ConversionChoices expected;
   };
   const Case kCases[] = {
-      {"all kinds, 2 typed",
-       u"2",
+      {"all kinds, 3 typed",
+       u"3",
        {true, true, true, true, true},
        {3, true, true, true, true, true}},
-      {"sectors and rings, 1000 typed",
-       u"1000",
+      {"sectors and rings, 999 typed in full-width digits",
+       u"９９９",
        {false, true, false, false, true},
        {999, false, true, false, false, true}},
       {"rings only",
@@ -413,19 +454,20 @@ TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
   }
 }
 
-TEST_F(ControllerTest, SettingsFileIsDeletedWhenItCannotBeWritten) {
-  WriteBytes(Settings(), "10\r\n20\r\n30\r\n");
+TEST_F(ControllerTest, SettingsFileIsKeptWhenItCannotBeWritten) {
+  const std::string old = "10\r\n20\r\n30\r\n";
+  WriteBytes(Settings(), old);
   Show();
   SetReplaceFileFailureForTesting("disk full");
   form_->SaveDatFile();
   SetReplaceFileFailureForTesting("");
-  EXPECT_FALSE(fs::exists(Settings()));
+  EXPECT_EQ(old, ReadBytes(Settings()));
 
-  // The next run starts from the defaults.
+  // The next run starts from the settings as they were.
   view_ = FakeView();
   Show();
-  EXPECT_EQ((std::pair<int32_t, int32_t>{50, 50}), view_.position);
-  EXPECT_EQ(u"24", view_.edit);
+  EXPECT_EQ((std::pair<int32_t, int32_t>{10, 20}), view_.position);
+  EXPECT_EQ(u"30", view_.edit);
 }
 
 TEST_F(ControllerTest, CloseHandlerRunsOnce) {
@@ -444,21 +486,121 @@ TEST_F(ControllerTest, CloseHandlerRunsOnce) {
   EXPECT_EQ("hd\r\n", answer.substr(0, 4));
 }
 
-TEST_F(ControllerTest, HoldingEscapeWhileWritingSendsNoEntities) {
-  // The key is polled every 100 entities; hold it from the start.
+// The Escape key as a test holds it: down from poll number escapeHeldFrom on.
+int escapePolls = 0;
+int escapeHeldFrom = 0;
+bool EscapeHeldForTest() { return ++escapePolls >= escapeHeldFrom; }
+
+TEST_F(ControllerTest, HoldingEscapeWhileWritingIsCancel) {
+  // The key is polled every 100 entities. Held from the start, or only when
+  // the 200th is reached, it stops the writing: the user meant Cancel, so the
+  // exchange file and the settings keep every byte.
   std::string exchange = "hq\r\nlg0\r\nly0\r\n#\r\n";
   for (int i = 0; i < 250; ++i) exchange += "sc " + std::to_string(i) + " 0 1 1 0 0 1 100\r\n";
-  WriteBytes(Exchange(), exchange);
-  Show();
-  SetEscapeProbe([] { return true; });
-  form_->Button1Click();
-  SetEscapeProbe(nullptr);
+  const std::string settings = "30\r\n40\r\n9\r\n1\r\n1\r\n1\r\n1\r\n1\r\n";
+  for (const int heldFromPoll : {1, 3}) {
+    SCOPED_TRACE(heldFromPoll);
+    WriteBytes(Exchange(), exchange);
+    WriteBytes(Settings(), settings);
+    view_ = FakeView();
+    Show();
+    escapePolls = 0;
+    escapeHeldFrom = heldFromPoll;
+    SetEscapeProbe(EscapeHeldForTest);
+    form_->Button1Click();
+    SetEscapeProbe(nullptr);
 
-  const std::string answer = ReadBytes(Exchange());
-  EXPECT_NE(exchange, answer);                      // an answer was written ...
-  EXPECT_EQ(std::string::npos, answer.find("hd"));  // ... but deletes nothing
-  EXPECT_EQ(std::string::npos, answer.find("sc "));
-  EXPECT_TRUE(fs::exists(Settings()));  // the confirmed run still stores the settings
+    EXPECT_EQ(heldFromPoll, escapePolls);
+    EXPECT_EQ(1, view_.closeCount);
+    EXPECT_TRUE(form_->Interrupted());
+    EXPECT_FALSE(form_->Failed()) << "a cancel, not a failure: the program exits with 0";
+    EXPECT_EQ(exchange, ReadBytes(Exchange()));
+    EXPECT_EQ(settings, ReadBytes(Settings()));
+    EXPECT_EQ(kInterruptedStatus, view_.statuses.back());
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()))
+        << "no temporary file is left";
+  }
+}
+
+TEST_F(ControllerTest, OkWithNothingToConvertWritesNothingAndStaysOpen) {
+  // An answer would only give the selection back after deleting it. The
+  // exchange file stays as Jw_cad wrote it; the dialog stays open and says why.
+  struct Case {
+    const char* name;
+    std::string exchange;  // empty: no file at all
+    std::array<bool, 5> boxes;
+    std::u16string_view status;
+  };
+  const Case kCases[] = {
+      {"lines and circles only",
+       "hq\r\n 0 0 1 1\r\nci 0 0 5\r\n",
+       {true, true, true, true, true},
+       kNothingToConvertStatus},
+      {"a sector and a ring, both unticked",
+       "hq\r\nsc 0 0 10 1 0 0 1 0\r\nsg 0 0 10 1 0 0 3 5\r\n",
+       {true, false, true, true, false},
+       kNothingToConvertStatus},
+      {"only the sector box ticked, no sector",
+       "hq\r\nsc 0 0 10 1 0 0 6.28318530717959 100\r\nso 0 0 9 1 0 0 3 5\r\n",
+       {false, true, false, false, false},
+       kNothingToConvertStatus},
+      {"a circle solid of an unknown shape",
+       "hq\r\nsc 0 0 10 1 0 0 3 7\r\n",
+       {true, true, true, true, true},
+       kNothingToConvertStatus},
+      {"no exchange file (started by hand)",
+       "",
+       {true, true, true, true, true},
+       kNoExchangeFileStatus},
+  };
+  const std::string settings = "11\r\n12\r\n13\r\n1\r\n1\r\n1\r\n1\r\n1\r\n";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Exchange());
+    if (!c.exchange.empty()) WriteBytes(Exchange(), c.exchange);
+    WriteBytes(Settings(), settings);
+    view_ = FakeView();
+    Show();
+    view_.boxes = c.boxes;
+    form_->Button1Click();
+
+    EXPECT_EQ(0, view_.closeCount) << "the dialog stays open";
+    EXPECT_FALSE(form_->OKflag);
+    EXPECT_EQ(c.status, view_.statuses.back());
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(c.exchange.empty(), !fs::exists(Exchange())) << "no answer is made up";
+    if (!c.exchange.empty()) {
+      EXPECT_EQ(c.exchange, ReadBytes(Exchange()));
+    }
+    EXPECT_EQ(settings, ReadBytes(Settings()));
+
+    form_->Button2Click();
+    EXPECT_EQ(1, view_.closeCount);
+    EXPECT_FALSE(form_->Failed());
+    if (!c.exchange.empty()) {
+      EXPECT_EQ(c.exchange, ReadBytes(Exchange()));
+    }
+    EXPECT_EQ(settings, ReadBytes(Settings()));
+  }
+
+  // Still open, the dialog takes another kind: ticking the one the file holds
+  // converts it.
+  WriteBytes(Exchange(), "hq\r\nsc 0 0 10 1 0 0 6.28318530717959 100\r\n");
+  view_ = FakeView();
+  Show();
+  view_.boxes = {false, true, false, false, false};
+  view_.edit = u"3";
+  form_->Button1Click();
+  ASSERT_EQ(0, view_.closeCount);
+  view_.boxes = {true, false, false, false, false};
+  form_->Button1Click();
+  ASSERT_EQ(1, view_.closeCount);
+  EXPECT_EQ("hd\r\nlg0\r\nly0\r\nlc1\r\nsl ", ReadBytes(Exchange()).substr(0, 22));
+  EXPECT_EQ(
+      "\xEF\xBB\xBF"
+      "11\r\n12\r\n3\r\n1\r\n0\r\n0\r\n0\r\n0\r\n",
+      ReadBytes(Settings()));
 }
 
 }  // namespace
@@ -473,6 +615,18 @@ bool SaysAll(const std::u16string& text, std::initializer_list<std::u16string_vi
   return true;
 }
 
+// Whether `text` is Japanese throughout: no Latin letter outside the names
+// of the programs, the file and the folders it mentions.
+bool WhollyJapanese(std::u16string text) {
+  for (const std::u16string_view name :
+       {u"JWC_TEMP.TXT", u"Jw_cad", u"C:\\jww", u"C:\\Program Files", u"Tamsu"}) {
+    for (size_t at; (at = text.find(name)) != std::u16string::npos;) text.erase(at, name.size());
+  }
+  return std::none_of(text.begin(), text.end(), [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  });
+}
+
 TEST_F(ControllerTest, UnreadableExchangeFileIsNeverAnswered) {
   // The file is there but reading it fails: an answer from the empty model
   // would delete the host's selection. Whatever is pressed, nothing is written.
@@ -485,8 +639,8 @@ TEST_F(ControllerTest, UnreadableExchangeFileIsNeverAnswered) {
     Show();
     SetReadFailureForTesting("");
     ASSERT_EQ(1u, view_.messages.size());
-    EXPECT_TRUE(
-        SaysAll(view_.messages[0], {kCannotReadMessage, u"the disk went away", kFileKeptMessage}));
+    EXPECT_TRUE(SaysAll(view_.messages[0], {kCannotReadMessage, kReadRemedy, kFileKeptMessage}));
+    EXPECT_TRUE(WhollyJapanese(view_.messages[0])) << Utf8(view_.messages[0]);
     EXPECT_EQ(kCannotReadMessage, view_.statuses.back());
     if (ok) {
       form_->Button1Click();
@@ -506,17 +660,24 @@ TEST_F(ControllerTest, FailuresAfterOkLeaveBothFilesAndSaySo) {
     const char* name;
     std::function<void()> between;  // after the show, before OK
     std::u16string_view status;
-    std::u16string_view reason;
+    std::u16string_view remedy;
     bool exchangeKept;  // else another program's version stands
   };
   const Case kCases[] = {
       {"refused for size", [] { SetEntityLimitForTesting(10); }, kCannotConvertMessage,
-       u"more than 10 entities", true},
+       kConvertRemedy, true},
       {"cannot be written", [] { SetReplaceFileFailureForTesting("no space left on device"); },
-       kCannotWriteMessage, u"(JWC_TEMP.TXT is unchanged)", true},
+       kCannotWriteMessage, kWriteRemedy, true},
+      {"read-only",
+       [this] {
+         fs::permissions(Exchange(),
+                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       kCannotWriteMessage, kReadOnlyRemedy, true},
       {"changed meanwhile",
        [this] { WriteBytes(Exchange(), "hq\r\nchanged by another program\r\n"); },
-       kCannotWriteMessage, u"changed by another program", false},
+       kCannotWriteMessage, kChangedRemedy, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -530,8 +691,10 @@ TEST_F(ControllerTest, FailuresAfterOkLeaveBothFilesAndSaySo) {
     SetReplaceFileFailureForTesting("");
     EXPECT_EQ(1, view_.closeCount);
     ASSERT_EQ(1u, view_.messages.size());
-    EXPECT_TRUE(SaysAll(view_.messages[0], {c.status, c.reason, kFileKeptMessage}))
+    EXPECT_TRUE(SaysAll(view_.messages[0], {c.status, c.remedy, kFileKeptMessage}))
         << Utf8(view_.messages[0]);
+    EXPECT_TRUE(WhollyJapanese(view_.messages[0])) << Utf8(view_.messages[0]);
+    fs::permissions(Exchange(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(c.status, view_.statuses.back());
     EXPECT_EQ(
         c.exchangeKept ? std::string(kExchangeWithSolids) : "hq\r\nchanged by another program\r\n",

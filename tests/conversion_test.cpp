@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -232,9 +233,14 @@ TEST(Conversion, DivisionCountSetsTheFan) {
     ASSERT_TRUE(ConvertSolids(*jg, Choices(c.sep)).ok);
     ASSERT_EQ(2 * c.triangles, jg->EntSld3N());
     ASSERT_EQ(3 + 2 * c.triangles, jg->EntN());
-    for (int32_t k = 0; k < 2 * c.triangles; ++k) {
-      EXPECT_EQ(kKindSolid3, jg->EntNo[3 + k].yn);
-      ASSERT_EQ(k, jg->EntNo[3 + k].no);
+    // Each fan follows the withdrawn entry of its solid.
+    for (int32_t fan = 0; fan < 2; ++fan) {
+      const int32_t withdrawn = 1 + fan * (1 + c.triangles);
+      EXPECT_EQ(kKindRemoved, jg->EntNo[withdrawn].yn);
+      for (int32_t k = 0; k < c.triangles; ++k) {
+        EXPECT_EQ(kKindSolid3, jg->EntNo[withdrawn + 1 + k].yn);
+        ASSERT_EQ(fan * c.triangles + k, jg->EntNo[withdrawn + 1 + k].no);
+      }
     }
     EXPECT_EQ(5, jg->EntSld3[c.triangles].x3) << "the second fan follows the first";
   }
@@ -295,32 +301,50 @@ TEST(Conversion, ChosenKindsAreWithdrawnOthersKeepTheirEntries) {
 
     const ConversionResult result = ConvertSolids(*jg, c.choices);
     ASSERT_TRUE(result.ok);
+    // A converted solid's entry is withdrawn, keeping its index, and followed
+    // by its fan or band; the others keep their entries. What is not
+    // converted is written back in its place, each fan and band in its solid's.
+    std::vector<std::pair<int32_t, int32_t>> entries;  // kind, and index for the old ones
+    std::vector<std::string> drawn = {"hd"};
     int chosen = 0;
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(c.converted[i] ? kKindRemoved : kKindSolidC, jg->EntNo[i].yn) << "fl " << kFl[i];
-      EXPECT_EQ(i, jg->EntNo[i].no) << "a withdrawn entry keeps its index";
+      entries.emplace_back(c.converted[i] ? kKindRemoved : kKindSolidC, i);
+      if (c.converted[i]) {
+        entries.insert(entries.end(), 3, {kKindSolid3, -1});
+        drawn.insert(drawn.end(), 3, "sl3");
+      } else if (i < 4) {
+        drawn.push_back("sc");
+      }
       chosen += c.converted[i];
     }
+    for (const auto& [kind, name] : {std::pair{kKindSolidO, "so"}, std::pair{kKindSolidG, "sg"}}) {
+      entries.emplace_back(c.rings ? kKindRemoved : kind, 0);
+      if (c.rings) {
+        entries.insert(entries.end(), 3, {kKindSolid4, -1});
+        drawn.insert(drawn.end(), 3, "sl4");
+      } else {
+        drawn.push_back(name);
+      }
+    }
+    entries.emplace_back(kKindSolidE, 0);  // se solids are never converted
+    drawn.push_back("se");
+    ASSERT_EQ(static_cast<int32_t>(entries.size()), jg->EntN());
+    for (size_t j = 0; j < entries.size(); ++j) {
+      EXPECT_EQ(entries[j].first, jg->EntNo[j].yn) << "entry " << j;
+      if (entries[j].second >= 0) {
+        EXPECT_EQ(entries[j].second, jg->EntNo[j].no) << "entry " << j;
+      }
+    }
     EXPECT_EQ(5, jg->EntSldCN()) << "circle solids stay in their array";
-    EXPECT_EQ(c.rings ? kKindRemoved : kKindSolidO, jg->EntNo[5].yn);
-    EXPECT_EQ(c.rings ? kKindRemoved : kKindSolidG, jg->EntNo[6].yn);
     EXPECT_EQ(c.rings ? 0 : 1, jg->EntSldON());
     EXPECT_EQ(c.rings ? 0 : 1, jg->EntSldGN());
-    EXPECT_EQ(kKindSolidE, jg->EntNo[7].yn) << "se solids are never converted";
     EXPECT_EQ(3 * chosen, result.triangles);
     EXPECT_EQ(c.rings ? 6 : 0, result.quadrilaterals);
+    // The arrays hold exactly the solids made, no more.
+    EXPECT_EQ(3 * chosen, jg->EntSld3N());
+    EXPECT_EQ(c.rings ? 6 : 0, jg->EntSld4N());
     EXPECT_EQ(8 + 3 * chosen + (c.rings ? 6 : 0), jg->EntN());
-
-    // What is not converted is written back in its place.
-    std::vector<std::string> expected = {"hd"};
-    for (int i = 0; i < 4; ++i) {
-      if (!c.converted[i]) expected.push_back("sc");
-    }
-    if (!c.rings) expected.insert(expected.end(), {"so", "sg"});
-    expected.push_back("se");
-    expected.insert(expected.end(), 3 * chosen, "sl3");
-    if (c.rings) expected.insert(expected.end(), 6, "sl4");
-    EXPECT_EQ(expected, DrawnKinds(*jg));
+    EXPECT_EQ(drawn, DrawnKinds(*jg));
   }
 }
 
@@ -344,11 +368,19 @@ TEST(Conversion, RingBandsNumberedSoFirstThenSg) {
   EXPECT_EQ(0, jg->EntNo[1].no);
   EXPECT_EQ(1, jg->EntSld3[0].x2);
   EXPECT_EQ(1, jg->EntSld4[0].x3);
-  // Entries: 6 old ones, 4 triangles, then the bands in band order.
+  // Entries: each band or fan after the withdrawn entry of its solid, so the
+  // sg ring's band 2 (quadrilaterals 9 to 12) comes first.
   ASSERT_EQ(6 + 4 + 12, jg->EntN());
-  for (int k = 0; k < 12; ++k) {
-    EXPECT_EQ(kKindSolid4, jg->EntNo[10 + k].yn);
-    EXPECT_EQ(1 + k, jg->EntNo[10 + k].no);
+  struct Run {
+    int32_t withdrawn, kind, first;
+  };
+  for (const Run& run : {Run{2, kKindSolid4, 9}, Run{7, kKindSolid4, 1}, Run{12, kKindSolid4, 5},
+                         Run{17, kKindSolid3, 1}}) {
+    EXPECT_EQ(kKindRemoved, jg->EntNo[run.withdrawn].yn) << run.withdrawn;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(run.kind, jg->EntNo[run.withdrawn + 1 + k].yn) << run.withdrawn;
+      EXPECT_EQ(run.first + k, jg->EntNo[run.withdrawn + 1 + k].no) << run.withdrawn;
+    }
   }
   struct Band {
     int first;
@@ -451,7 +483,9 @@ TEST(Conversion, FansAndBandsAreTheSameInAnyReadingOrder) {
   auto build = [] {
     auto jg = Model({u"sc 0 0 10 1 0 0 6.283185307179586 100", u"sc 5 5 3 0.5 0.3 1 2 0",
                      u"sc -4 2 7 0.8 0.1 0.2 1.5 5", u"sc 9 -3 2 1 0 0.4 1.1 -1",
-                     u"so 0 0 10 0.5 0 0 6.283185307179586 4", u"sg 1 1 8 0.7 0.2 0.1 3 2"});
+                     // An sg ring whose inner flattening is its own, (8 * 0.9 - 8) / 6 + 1,
+                     // not the outer one it falls back to.
+                     u"so 0 0 10 0.5 0 0 6.283185307179586 4", u"sg 1 1 8 0.9 0.2 0.1 3 6"});
     EXPECT_TRUE(ConvertSolids(*jg, Choices(7)).ok);
     return jg;
   };
@@ -499,7 +533,8 @@ TEST(Conversion, WritingTheAnswerStoresNoNewSolid) {
       << error;
   EXPECT_EQ(24u, jg->EntSld3.MadeCount());
   EXPECT_EQ(24u, jg->EntSld4.MadeCount());
-  EXPECT_EQ(48u, jg->EntNo.MadeCount());
+  EXPECT_EQ(51u, jg->EntNo.size());
+  EXPECT_EQ(51u, jg->EntNo.MadeCount()) << "the order list, new entries among the old, is made";
 
   // An entity appended afterwards follows them, as in an array of stored ones.
   jg->A_Solid3(0, 0, 5, 0, 5, 5);
@@ -531,10 +566,11 @@ TEST(Conversion, AnswerOrderAndStatusTexts) {
                                                         std::u16string(kStatusWriting)};
   EXPECT_EQ(expectedStatuses, statuses);
   // The circle solid with shape code 7 is not converted.
-  EXPECT_EQ(kKindRemoved, jg->EntNo[2].yn);
-  EXPECT_EQ(kKindSolidC, jg->EntNo[5].yn);
-  const std::vector<std::string> expected = {"hd",  "line", "se",  "pt",  "sl3", "sl3", "sl3",
-                                             "sl4", "sl4",  "sl4", "sl4", "sl4", "sl4"};
+  EXPECT_EQ(kKindRemoved, jg->EntNo[1].yn);
+  EXPECT_EQ(kKindSolidC, jg->EntNo[14].yn);
+  // Each fan and band where its solid was.
+  const std::vector<std::string> expected = {"hd",  "line", "sl4", "sl4", "sl4", "sl3", "sl3",
+                                             "sl3", "sl4",  "sl4", "sl4", "se",  "pt"};
   EXPECT_EQ(expected, DrawnKinds(*jg));
   // The so ring's band before the sg ring's, though the sg ring came first.
   EXPECT_NEAR(2, jg->EntSld4[0].x1, 1e-12);
@@ -542,6 +578,95 @@ TEST(Conversion, AnswerOrderAndStatusTexts) {
   const std::vector<std::u16string> lines = jg->OutputLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(u"hd", lines.front());
+}
+
+TEST(Conversion, EachFanAndBandTakesItsSolidsPlace) {
+  // Jw_cad paints in the order of the data: a white triangle laid over a red
+  // circle solid masks part of it, and must still be drawn over its fan.
+  const std::initializer_list<std::u16string_view> kInput = {
+      u"lc2",
+      u"sc 0 0 10 1 0 0 6.283185307179586 100",  // red disc
+      u"lc10 16777215",
+      u"sl 0 0 5 0 5 5",  // white mask over it
+      u"lc3",
+      u"sc 30 0 10 1 0 0 1.5 0",  // sector
+      u"so 60 0 10 1 0 0 3 5",    // ring
+      u" 0 0 1 1",
+      u"sc 90 0 10 1 0 0 3 5",  // segment
+      u"sg 120 0 10 0.5 0 0 3 8",
+  };
+  struct Case {
+    const char* name;
+    ConversionChoices choices;
+    std::vector<std::string> drawn;
+    std::vector<double> rimStarts;  // x of each fan's or band's first corner, in list order
+  };
+  const Case kCases[] = {
+      {"all kinds",
+       Choices(3),
+       {"hd", "sl3", "sl3", "sl3", "sl3", "sl3", "sl3", "sl3", "sl4", "sl4", "sl4", "line", "sl3",
+        "sl3", "sl3", "sl4", "sl4", "sl4"},
+       {10, 40, 70, 100, 130}},
+      // Sectors kept: the segment's fan is the second of EntSld3's new ones.
+      {"sectors kept, rings kept",
+       Choices(3, true, false, true, true, false),
+       {"hd", "sl3", "sl3", "sl3", "sl3", "sc", "so", "line", "sl3", "sl3", "sl3", "sg"},
+       {10, 100}},
+      {"rings only",
+       Choices(3, false, false, false, false, true),
+       {"hd", "sc", "sl3", "sc", "sl4", "sl4", "sl4", "line", "sc", "sl4", "sl4", "sl4"},
+       {70, 130}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto jg = Model(kInput);
+    const int32_t sent = jg->EntN();
+    const ConversionResult result = ConvertSolids(*jg, c.choices);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(c.drawn, DrawnKinds(*jg));
+    EXPECT_EQ(sent + result.triangles + result.quadrilaterals, jg->EntN());
+
+    // Each withdrawn entry is followed by the entries of its own fan or band,
+    // in the order of rising step: the first new solid starts on the rim of
+    // the solid that was withdrawn (at cx + 10, each solid having radius 10
+    // and start angle 0).
+    std::vector<TJwwEntNo> entries(jg->EntNo.begin(), jg->EntNo.end());
+    std::vector<double> rimStarts;
+    for (size_t j = 0; j < entries.size(); ++j) {
+      if (entries[j].yn != kKindRemoved) continue;
+      ASSERT_LT(j + 3, entries.size());
+      const int32_t kind = entries[j + 1].yn;
+      ASSERT_TRUE(kind == kKindSolid3 || kind == kKindSolid4) << "entry " << j + 1;
+      rimStarts.push_back(kind == kKindSolid3 ? jg->EntSld3[entries[j + 1].no].x1
+                                              : jg->EntSld4[entries[j + 1].no].x1);
+      for (size_t k = 2; k <= 3; ++k) {
+        EXPECT_EQ(kind, entries[j + k].yn) << "entry " << j + k;
+        EXPECT_EQ(entries[j + k - 1].no + 1, entries[j + k].no) << "entry " << j + k;
+      }
+    }
+    ASSERT_EQ(c.rimStarts.size(), rimStarts.size());
+    for (size_t k = 0; k < rimStarts.size(); ++k) EXPECT_NEAR(c.rimStarts[k], rimStarts[k], 1e-9);
+    // Read backwards and at random, the list is the list read forwards.
+    for (size_t j = entries.size(); j-- > 0;) {
+      EXPECT_EQ(entries[j].yn, jg->EntNo[j].yn) << j;
+      EXPECT_EQ(entries[j].no, jg->EntNo[j].no) << j;
+    }
+    for (const size_t j : {size_t{5}, size_t{0}, entries.size() - 1, size_t{9}, size_t{1}}) {
+      EXPECT_EQ(entries[j].yn, jg->EntNo[j].yn) << j;
+      EXPECT_EQ(entries[j].no, jg->EntNo[j].no) << j;
+    }
+  }
+
+  // The mask's own lines: its colour comes after the fan's and before the mask.
+  auto jg = Model(kInput);
+  ASSERT_TRUE(ConvertSolids(*jg, Choices(3)).ok);
+  const std::vector<std::u16string> lines = jg->OutputLines();
+  const auto at = [&lines](std::u16string_view line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  EXPECT_LT(at(u"lc2"), at(u"lc10 16777215"));
+  EXPECT_EQ(at(u"lc10 16777215") + 1, at(u"sl 0 0 5 0 5 5"));
+  EXPECT_EQ(at(u"lc2") + 4, at(u"lc10 16777215")) << "the red fan's three triangles between";
 }
 
 TEST(Conversion, StatusTextsEvenWhenNothingIsChosen) {
@@ -900,6 +1025,56 @@ TEST(Conversion, AnswerReadsBackAsTheWrittenModel) {
       ASSERT_EQ(expected[k], actual[k]) << "entity " << k;
     }
   }
+}
+
+// Earlier versions wrote every fan and band after all other entities; the
+// answers they gave are kept as NAME.appended.out.txt. Each answer now holds
+// the same drawing lines, and read back the same entities with the same
+// attributes, only in the selection's order.
+TEST(Conversion, GoldenAnswersHoldTheEntitiesOfTheAppendedOrder) {
+  const fs::path dir = fs::path(TAMSU_SOURCE_DIR) / "tests" / "data" / "golden";
+  // Lines that set attributes: written only where a value changes, so their
+  // number follows the order. Every other line draws an entity.
+  const auto drawingLines = [](const fs::path& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadBytes(path));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+      bool attribute = false;
+      for (const char* key : {"hd", "bz", "lg", "ly", "lc", "lt", "lw", "cn", "cc", "pn", "z"}) {
+        attribute = attribute || line.rfind(key, 0) == 0;
+      }
+      if (!attribute) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const auto entities = [](const fs::path& path) {
+    auto jg = Model();
+    EXPECT_TRUE(jg->OpenTempFile(path)) << path;
+    std::vector<std::string> found = WrittenEntities(*jg);
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const std::string suffix = ".appended.out.txt";
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    SCOPED_TRACE(name);
+    const fs::path now = dir / (name.substr(0, name.size() - suffix.size()) + ".out.txt");
+    EXPECT_NE(ReadBytes(entry.path()), ReadBytes(now)) << "the order has changed";
+    const std::vector<std::string> lines = drawingLines(now);
+    EXPECT_EQ(drawingLines(entry.path()), lines);
+    EXPECT_GT(lines.size(), 5u);
+    EXPECT_EQ(entities(entry.path()), entities(now));
+    ++compared;
+  }
+  EXPECT_EQ(1, compared) << "segment-utf8 is the golden answer whose order changed";
 }
 
 }  // namespace

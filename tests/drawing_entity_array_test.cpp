@@ -81,6 +81,13 @@ TEST(EntityArray, ChangesGoThroughSettledAndSwapEmpties) {
   array.Settled()[0] = 6;
   EXPECT_EQ(6, array[0]);
 
+  // Taken whole: stored and made records in order, the array left empty.
+  array.Append(std::make_unique<Squares>(3, 2, &made));
+  const EntityArray<long>::Stored taken = array.TakeAll();
+  EXPECT_EQ((std::vector<long>{6, 0, 9, 3, 4}), std::vector<long>(taken.begin(), taken.end()));
+  EXPECT_TRUE(array.empty());
+  EXPECT_EQ(0u, array.MadeCount());
+
   array.Append(std::make_unique<Squares>(3, 1, &made));
   EntityArray<long>().swap(array);
   EXPECT_TRUE(array.empty());

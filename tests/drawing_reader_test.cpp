@@ -1019,7 +1019,8 @@ TEST_F(ReaderFile, EmptyMarkOnlyAndMissingFiles) {
   std::string error;
   EXPECT_FALSE(model.OpenTempFile(dir_ / "JWC_TEMP.TXT", &error));
   EXPECT_FALSE(model.MojiCode);
-  EXPECT_NE(std::string::npos, error.find("JWC_TEMP.TXT")) << error;
+  // The caller names the file; the reason does not name it a second time.
+  EXPECT_EQ("no such file", error);
   EXPECT_EQ(0, model.EntN());
   EXPECT_EQ(1189.0, model.ZumenXsize);
   EXPECT_EQ(u"<ＭＳ ゴシック>", model.w_Font);

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -194,6 +200,11 @@ TEST(PlatformText, UndecodableBytesBecomeReplacementCharacters) {
       {"\x81\nb", u"\uFFFD\nb"},
       {"a\x82", u"a\uFFFD"},
       {"<\xEF\xBF\xBDl>", u"<\uFFFDｽl>"},
+      // FD cannot trail: the lead byte fails alone and FD is Windows' own byte.
+      {"\x81\xFD", u"\uFFFD\uF8F1"},
+      {"\x9F\xFD"
+       "a",
+       u"\uFFFD\uF8F1a"},
       // UTF-16: a lone last byte, and unpaired surrogates kept as they are.
       {kBomUtf16LE + "a\0b"s, u"a\uFFFD"},
       {kBomUtf16BE + "\0a\0"s, u"a\uFFFD"},
@@ -354,7 +365,13 @@ TEST(PlatformText, Utf8Conversions) {
 TEST(PlatformFile, LoadTextFileFailures) {
   ScratchFolder scratch;
   const fs::path missing = scratch.path() / "JWC_TEMP.TXT";
-  for (const fs::path& path : {missing, scratch.path()}) {
+  std::vector<fs::path> paths = {missing, scratch.path()};
+#ifndef _WIN32
+  // A FIFO is no file: not an empty text.
+  ASSERT_EQ(0, mkfifo((scratch.path() / "fifo").c_str(), 0600));
+  paths.push_back(scratch.path() / "fifo");
+#endif
+  for (const fs::path& path : paths) {
     SCOPED_TRACE(path.string());
     LoadedText loaded;
     DecodeTextBytes("stale\r\nlines", loaded);
@@ -488,6 +505,20 @@ TEST(PlatformFile, CommitGivesUpWhenTheFileChangedSinceItWasRead) {
        },
        false},
       {"deleted", [&] { fs::remove(target); }, false},
+#ifndef _WIN32
+      // The same size, and the modification time put back: only the change
+      // time, which no program can set, tells.
+      {"rewritten, its time put back",
+       [&] {
+         struct stat st {};
+         ASSERT_EQ(0, stat(target.c_str(), &st));
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         WriteBytes(target, "hQ\r\n");
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(0, utimensat(AT_FDCWD, target.c_str(), times, 0));
+       },
+       false},
+#endif
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -518,6 +549,31 @@ TEST(PlatformFile, CommitGivesUpWhenTheFileChangedSinceItWasRead) {
     EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"JWC_TEMP.TXT"});
   }
 }
+
+#ifndef _WIN32
+TEST(PlatformFile, IdentityKeepsNanosecondsAndTheChangeTime) {
+  ScratchFolder scratch;
+  const fs::path target = scratch.path() / "JWC_TEMP.TXT";
+  WriteBytes(target, "hq\r\n");
+  const auto setModified = [&](long nanoseconds) {
+    const timespec times[2] = {{1000000000, 0}, {1000000000, nanoseconds}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, target.c_str(), times, 0));
+  };
+  setModified(100);
+  const FileIdentity first = IdentityOfFile(target);
+  setModified(200);
+  const FileIdentity second = IdentityOfFile(target);
+  // Two writes within one second differ in their nanoseconds.
+  EXPECT_EQ(int64_t{1000000000} * 1000000000 + 100, first.modified);
+  EXPECT_EQ(100, second.modified - first.modified);
+  EXPECT_FALSE(first == second);
+  // The change time is the file's, not the one that was set.
+  struct stat st {};
+  ASSERT_EQ(0, stat(target.c_str(), &st));
+  EXPECT_EQ(int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec, second.changed);
+  EXPECT_NE(0, second.changed);
+}
+#endif
 
 TEST(PlatformFile, WhatMayNotBeReplacedIsRefused) {
   ScratchFolder scratch;

@@ -182,6 +182,7 @@ class RecordingView : public TForm1View {
     form->FormClose();
   }
   void ShowMessage(std::u16string_view) override { ++messages; }
+  void SelectEditText() override {}
 
   TForm1* form = nullptr;
   std::pair<int32_t, int32_t> position{0, 0};
@@ -252,9 +253,10 @@ TEST(Reliability, DialogClosesWhenItsFilesCannotBeWritten) {
 // input or as the whole answer, never anything else, and no temporary stays.
 
 enum class Ends {
-  kInput,         // byte for byte the input
-  kAnswer,        // the whole answer
-  kInputAppended  // the input with the line another program appended
+  kInput,          // byte for byte the input
+  kAnswer,         // the whole answer
+  kInputAppended,  // the input with the line another program appended
+  kInputRewritten  // the input with its first byte overwritten by another program
 };
 
 struct FaultCase {
@@ -295,6 +297,12 @@ void CheckFaults(const fs::path& program, const std::vector<std::string>& args,
       case Ends::kInputAppended:
         EXPECT_TRUE(now == input + "x\r\n") << "a file of " << now.size() << " bytes";
         break;
+      case Ends::kInputRewritten: {
+        std::string rewritten = input;
+        rewritten[0] = 'x';
+        EXPECT_TRUE(now == rewritten) << "a file of " << now.size() << " bytes";
+        break;
+      }
     }
     // Nothing but the file itself (and, after a good run of the dialog, its
     // settings) is left: no temporary.
@@ -315,9 +323,13 @@ TEST(Reliability, FaultsOfTheFileLayerLeaveInputOrWholeAnswer) {
   ASSERT_GT(answer.size(), size_t{2} << 20);
 
   const std::vector<FaultCase> kCases = {
-      // Reading (the first read is the look at the first line).
+      // Reading (the first read is the look at the first line). A read that
+      // ends before the file's size is a failure, not the end of a shorter file.
       {"open:2:EACCES:FILE", 1, Ends::kInput, "Permission denied"},
+      {"read:1:EIO:FILE", 1, Ends::kInput, "Input/output error"},
+      {"read:1:zero:FILE", 1, Ends::kInput, "it ended after 0 of its 11894 bytes"},
       {"read:2:EIO:FILE", 1, Ends::kInput, "Input/output error"},
+      {"read:2:zero:FILE", 1, Ends::kInput, "it ended after 0 of its 11894 bytes"},
       {"read:2:EINTR:FILE", 0, Ends::kAnswer, ""},
       {"read:2:short:FILE", 0, Ends::kAnswer, ""},
       // Creating, writing, flushing and closing the temporary.
@@ -335,12 +347,35 @@ TEST(Reliability, FaultsOfTheFileLayerLeaveInputOrWholeAnswer) {
       // Putting it in place.
       {"rename:1:EIO:FILE", 1, Ends::kInput, "(FILE is unchanged)"},
       {"rename:1:ENOSPC:FILE", 1, Ends::kInput, "(FILE is unchanged)"},
-      // Another program appends to the file while the answer is being written.
+      // Another program appends to the file while the answer is being written,
+      // or rewrites it at the same size and puts its modification time back.
       {"fsync:1:append:.tamsu-", 1, Ends::kInputAppended, "changed by another program"},
+      {"fsync:1:rewrite:.tamsu-", 1, Ends::kInputRewritten, "changed by another program"},
       // Terminated while writing: held back until the answer is in place.
       {"write:2:sigterm:.tamsu-", -1, Ends::kAnswer, ""},
   };
   CheckFaults(ToolPath(), args, "FILE", input, answer, kCases);
+
+  // An -o that names FILE replaces it as converting in place does: only
+  // while it is still the file that was read.
+  const std::vector<FaultCase> kOverInput = {
+      {"fsync:1:append:.tamsu-", 1, Ends::kInputAppended, "changed by another program"},
+      {"fsync:1:rewrite:.tamsu-", 1, Ends::kInputRewritten, "changed by another program"},
+      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "(FILE is unchanged)"},
+  };
+  CheckFaults(ToolPath(), {"-q", "-n", "100", "-o", "./FILE", "FILE"}, "FILE", input, answer,
+              kOverInput);
+
+  // A file of several pieces that ends early after its first: what was read
+  // of it is not answered, in place or elsewhere.
+  const std::string large = CircleSolids(30000);
+  // In place the first read is the look at the first line; with -o there is none.
+  CheckFaults(
+      ToolPath(), {"-q", "-n", "3", "FILE"}, "FILE", large, "",
+      {{"read:3:zero:FILE", 1, Ends::kInput, "it ended after 262144 of its 1216704 bytes"}});
+  CheckFaults(
+      ToolPath(), {"-q", "-n", "3", "-o", "answer", "FILE"}, "FILE", large, "",
+      {{"read:2:zero:FILE", 1, Ends::kInput, "it ended after 262144 of its 1216704 bytes"}});
 }
 
 TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
@@ -357,16 +392,130 @@ TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
   const std::vector<FaultCase> kCases = {
       // An exchange file that cannot be read is not answered at all.
       {"read:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
-      {"open:1:EACCES:JWC_TEMP.TXT", 1, Ends::kInput, "Permission denied"},
+      {"read:1:zero:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
+      {"open:1:EACCES:JWC_TEMP.TXT", 1, Ends::kInput, "もう一度実行して下さい"},
       // An answer that cannot be written leaves the exchange file as it was.
-      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "(JWC_TEMP.TXT is unchanged)"},
+      {"write:1:ENOSPC:.tamsu-", 1, Ends::kInput, "ディスクの空きが足りません"},
       {"fsync:1:EIO:.tamsu-", 1, Ends::kInput, "JWC_TEMP.TXT に書き込めません。"},
       {"rename:1:EIO:JWC_TEMP.TXT", 1, Ends::kInput, "JWC_TEMP.TXT は元のままです"},
+      {"fsync:1:rewrite:.tamsu-", 1, Ends::kInputRewritten,
+       "変換の間にほかのプログラムが JWC_TEMP.TXT を書き換えました"},
       // Terminated while saving: no temporary beside the whole answer.
       {"write:1:sigterm:.tamsu-", -1, Ends::kAnswer, ""},
       {"rename:1:sigterm:JWC_TEMP.TXT", -1, Ends::kAnswer, ""},
   };
   CheckFaults(driver, {"."}, "JWC_TEMP.TXT", input, answer, kCases);
+}
+
+TEST(Reliability, MemoryRunningOutInBothThreadsLeavesTheInput) {
+  // Japanese texts in the ANSI code page before 1500 circle solids in 24
+  // divisions: the first piece of the answer is converted to the code page
+  // in the writing thread, which then needs memory of its own. From the
+  // second allocation of half a megabyte on, every large one fails, in the
+  // thread that builds the answer and in the one that writes it.
+  std::string input = "hq\r\n";
+  for (int i = 0; i < 2000; ++i) input += "ch 0 0 10 0 \"\x93\xFA\x96\x7B\x8C\xEA\r\n";
+  input += CircleSolids(1500).substr(4);
+  const std::vector<FaultCase> kCli = {
+      {"new:2:always:524288", 1, Ends::kInput, "not enough memory"},
+  };
+  CheckFaults(ToolPath(), {"-q", "-n", "24", "FILE"}, "FILE", input, "", kCli);
+  const std::vector<FaultCase> kDialog = {
+      {"new:2:always:524288", 1, Ends::kInput, "JWC_TEMP.TXT は元のままです"},
+  };
+  CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", input, "", kDialog);
+}
+
+TEST(Reliability, ConverterThatCannotBeSetUpIsAFailure) {
+  // A Japanese text after the first 256 bytes (which the look at the first
+  // line decodes): the reading sets up the conversion from the code page
+  // first, the writing the one back second.
+  const std::string text = "ch 0 0 10 0 \"\x93\xFA\x96\x7B\x8C\xEA\r\n";
+  const std::string small = CircleSolids(10) + text;
+  // 1500 circle solids more: the answer's first piece, with the text, is
+  // converted in the writing thread.
+  const std::string large = small + CircleSolids(1500).substr(4);
+  const std::vector<FaultCase> kCases = {
+      {"iconv_open:1:ENOMEM", 1, Ends::kInput,
+       "cannot set up the conversion from CP932 to UTF-16LE: Cannot allocate memory"},
+      {"iconv_open:2:EINVAL", 1, Ends::kInput,
+       "cannot set up the conversion from UTF-16LE to CP932: Invalid argument"},
+  };
+  for (const std::string* input : {&small, &large}) {
+    CheckFaults(ToolPath(), {"-q", "FILE"}, "FILE", *input, "", kCases);
+    CheckFaults(ToolPath(), {"-q", "-o", "answer", "FILE"}, "FILE", *input, "", kCases);
+  }
+  const std::vector<FaultCase> kDialog = {
+      {"iconv_open:1:ENOMEM", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
+      {"iconv_open:2:ENOMEM", 1, Ends::kInput, "JWC_TEMP.TXT に書き込めません。"},
+  };
+  CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", small, "", kDialog);
+  CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", large, "", kDialog);
+}
+
+TEST(Reliability, FolderRenamedWhileWritingKeepsNoTemporary) {
+  // The file named by its full path, and its folder renamed while the
+  // temporary is flushed: the program works relative to the folder it opened,
+  // so the answer lands in the renamed folder and no temporary is left.
+  const std::string input = CircleSolids(300);
+  TempDir reference;
+  WriteBytes(reference / "FILE", input);
+  ASSERT_EQ(0, RunTool({"-q", "-n", "100", "FILE"}, reference.path()).exitCode);
+  const std::string answer = ReadBytes(reference / "FILE");
+  // The folder renamed as the answer is flushed, as it is put in place, and
+  // in the middle of writing it.
+  for (const char* fault :
+       {"fsync:1:movefolder:.tamsu-", "rename:1:movefolder:FILE", "write:2:movefolder:.tamsu-"}) {
+    SCOPED_TRACE(fault);
+    TempDir dir;
+    const fs::path moved = dir.path().string() + ".moved";
+    WriteBytes(dir / "FILE", input);
+    const Outcome run = RunTool({"-q", "-n", "100", (dir / "FILE").string()}, dir.path(), {},
+                                {"LD_PRELOAD=" TAMSU_FAULT_SHIM, "TAMSU_FAULT="s + fault});
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    ASSERT_TRUE(fs::is_directory(moved));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(moved)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(std::vector<std::string>{"FILE"}, names);
+    EXPECT_TRUE(ReadBytes(moved / "FILE") == answer);
+    fs::rename(moved, dir.path());  // for the folder's removal
+  }
+}
+
+TEST(Reliability, SettingsThatCannotBeWrittenKeepTheOldOnes) {
+  // The answer is written; the new settings are not (the rename fails, the
+  // file is read-only, the disk is full): the old settings stay, byte for
+  // byte, and nothing else is left.
+  const std::string input = "hq\r\n" + std::string(kFullCircle) + "\r\n";
+  const std::string settings =
+      "\xEF\xBB\xBF"
+      "7\r\n8\r\n9\r\n1\r\n1\r\n1\r\n1\r\n1\r\n";
+  struct Case {
+    const char* name;
+    const char* fault;  // TAMSU_FAULT ("": none)
+    bool readOnly;      // tamsu.dat without write permission
+  };
+  const Case kCases[] = {
+      {"rename refused", "rename:1:EIO:tamsu.dat", false},
+      {"disk full", "write:2:ENOSPC:.tamsu-", false},
+      {"read-only settings", "", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "JWC_TEMP.TXT", input);
+    WriteBytes(dir / "tamsu.dat", settings);
+    if (c.readOnly) fs::permissions(dir / "tamsu.dat", fs::perms::owner_read);
+    std::vector<std::string> env;
+    if (*c.fault != '\0') env = {"LD_PRELOAD=" TAMSU_FAULT_SHIM, "TAMSU_FAULT="s + c.fault};
+    const Outcome run = RunTool({"."}, dir.path(), {}, env, TAMSU_DIALOG_DRIVER);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("hd\r\n", ReadBytes(dir / "JWC_TEMP.TXT").substr(0, 4));
+    EXPECT_EQ(settings, ReadBytes(dir / "tamsu.dat"));
+    EXPECT_EQ((std::vector<std::string>{"JWC_TEMP.TXT", "tamsu.dat"}), dir.Names());
+  }
 }
 
 TEST(Reliability, FullDiskLeavesTheInput) {
@@ -728,7 +877,7 @@ TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
        {"-q", "--info", "FILE"},
        Limits{0, rlim_t{48} << 20},
        1,
-       "not enough memory to read FILE (24 MB)"},
+       "cannot read 'FILE': not enough memory to read it (24 MB)"},
       // 2.2 million circle solids in 999 divisions: beyond 32-bit indexes.
       {"more triangles than 32-bit indexes",
        [](std::ofstream& out) { out << CircleSolids(2200000); },

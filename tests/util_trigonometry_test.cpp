@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -232,3 +233,38 @@ TEST(PortableTrigonometry, OddSineEvenCosine) {
 }
 
 }  // namespace
+
+// The bits themselves. Every build writes the answers' corners from these
+// values, so a kernel that is still within 1 ulp but rounds differently (a
+// term fewer, another order of additions) changes answers in their 15th digit
+// on every build alike, which no comparison with the C library can see. The
+// digest of 2 million sines and cosines on fixed angles pins the bits. They
+// are the correctly rounded values (MPFR's digest is the same), so no change
+// of the kernels may change it.
+TEST(PortableTrigonometry, BitsOfTwoMillionSinesAndCosinesAreFixed) {
+  struct Sweep {
+    double low, high;
+    int count;
+  };
+  // The kernels' own range, and the fans' parameters around it.
+  const Sweep kSweeps[] = {{-kPi / 4, kPi / 4, 1000000}, {-4 * kPi, 4 * kPi, 1000000}};
+  uint64_t digest = 14695981039346656037ull;  // FNV-1a
+  const auto mix = [&digest](double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int byte = 0; byte < 8; ++byte) {
+      digest ^= (bits >> (8 * byte)) & 0xFF;
+      digest *= 1099511628211ull;
+    }
+  };
+  for (const Sweep& sweep : kSweeps) {
+    const double step = (sweep.high - sweep.low) / sweep.count;
+    for (int i = 0; i < sweep.count; ++i) {
+      double sine = 0, cosine = 0;
+      PortableSinCos(sweep.low + step * (i + 0.5), sine, cosine);
+      mix(sine);
+      mix(cosine);
+    }
+  }
+  EXPECT_EQ(0x7539c566ad38bfdeu, digest) << std::hex << digest;
+}

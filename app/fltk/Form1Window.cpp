@@ -14,7 +14,9 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "platform/Platform.h"
 
@@ -74,6 +76,12 @@ class GroupBox : public Fl_Group {
     }
     draw_children();
   }
+};
+
+// A label whose "&D" underlines the D, the access key of the control after it.
+class AccessKeyLabel : public Fl_Box {
+ public:
+  AccessKeyLabel(int x, int y, int w, int h) : Fl_Box(x, y, w, h) { set_flag(SHORTCUT_LABEL); }
 };
 
 // The read-only memo: fixed lines, a vertical scroll bar only, never the
@@ -163,7 +171,7 @@ Form1Window::Form1Window(std::filesystem::path programPath)
   }
   groupBox1_->end();
 
-  label2_ = new Fl_Box(184, 92, 53, 16);
+  label2_ = new AccessKeyLabel(184, 92, 70, 16);
   Style(label2_);
   label2_->box(FL_NO_BOX);
   label2_->copy_label(ToUtf8(kDivisionsCaption).c_str());
@@ -172,7 +180,7 @@ Form1Window::Form1Window(std::filesystem::path programPath)
   edit1_ = new NumberEdit(200, 114, 57, 21);
   edit1_->textfont(g_dialogFont);
   edit1_->textsize(kDialogFontSize);
-  edit1_->maximum_size(3);
+  edit1_->maximum_size(kDivisionsMaxLength);
   edit1_->value("24");
   end();
 
@@ -188,7 +196,18 @@ void Form1Window::Open() {
   button1_->take_focus();
 }
 
-void Form1Window::MoveWindow(int32_t left, int32_t top) { position(left, top); }
+void Form1Window::MoveWindow(int32_t left, int32_t top) {
+  // A stored position that no screen shows any more (a display unplugged)
+  // would open the dialog where nobody can see it while Jw_cad waits: the
+  // window is brought fully onto the work area of the nearest screen.
+  int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+  Fl::screen_work_area(areaX, areaY, areaW, areaH, left, top);
+  if (areaW > 0 && areaH > 0) {
+    left = std::max(areaX, std::min(left, areaX + areaW - w()));
+    top = std::max(areaY, std::min(top, areaY + areaH - h()));
+  }
+  position(left, top);
+}
 
 std::pair<int32_t, int32_t> Form1Window::WindowPosition() const {
   // The settings file holds the outer corner; under a window manager that is
@@ -231,6 +250,11 @@ void Form1Window::Close() {
   hide();
 }
 
+void Form1Window::SelectEditText() {
+  edit1_->take_focus();
+  edit1_->position(static_cast<int>(std::strlen(edit1_->value())), 0);
+}
+
 void Form1Window::ShowMessage(std::u16string_view text) {
   fl_message_title(ToUtf8(kApplicationTitle).c_str());
   fl_message("%s", ToUtf8(text).c_str());
@@ -251,6 +275,9 @@ int Form1Window::handle(int event) {
           return 1;
         case 'e':
           checkBoxes_[0]->take_focus();
+          return 1;
+        case 'd':
+          SelectEditText();
           return 1;
         default:
           break;

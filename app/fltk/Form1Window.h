@@ -45,6 +45,7 @@ class Form1Window : public Fl_Double_Window, public TForm1View {
   void SetStatus(std::u16string_view text) override;
   void Close() override;
   void ShowMessage(std::u16string_view text) override;
+  void SelectEditText() override;
 
   int handle(int event) override;
 

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <imm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -135,13 +136,15 @@ void Form1Dialog::CreateControls() {
                              BS_AUTOCHECKBOX | WS_TABSTOP | (i == 0 ? WS_GROUP : 0), 0, 16,
                              32 + 20 * i, width, 17, kCheckBox1Id + i);
   }
-  // The label sizes itself to its caption, as an auto-sized label does.
-  label2_ = Control(L"STATIC", kDivisionsCaption, SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_GROUP, 0,
-                    184, 92, 53, 16, kLabel2Id);
+  // The label sizes itself to its caption, as an auto-sized label does. Its
+  // access key (Alt+D) moves the focus to the next control, the edit box.
+  label2_ = Control(L"STATIC", kDivisionsCaption, SS_LEFTNOWORDWRAP | WS_GROUP, 0, 184, 92, 53, 16,
+                    kLabel2Id);
   if (HDC dc = GetDC(label2_)) {
     HGDIOBJ old = SelectObject(dc, font_);
     SIZE extent{};
-    const std::wstring caption = Wide(kDivisionsCaption);
+    std::wstring caption = Wide(kDivisionsCaption);
+    caption.erase(caption.find(L'&'), 1);  // the underline takes no room
     if (GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent) &&
         extent.cx > 53) {
       SetWindowPos(label2_, nullptr, 0, 0, extent.cx, 16, SWP_NOMOVE | SWP_NOZORDER);
@@ -151,7 +154,7 @@ void Form1Dialog::CreateControls() {
   }
   edit1_ = Control(L"EDIT", u"24", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, 200,
                    114, 57, 21, kEdit1Id);
-  SendMessageW(edit1_, EM_SETLIMITTEXT, 3, 0);
+  SendMessageW(edit1_, EM_SETLIMITTEXT, kDivisionsMaxLength, 0);
   ImmAssociateContext(edit1_, nullptr);  // plain half-width typing, no input method
 }
 
@@ -223,6 +226,20 @@ INT_PTR Form1Dialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Form1Dialog::MoveWindow(int32_t left, int32_t top) {
+  // A stored position that no monitor shows any more (a display unplugged)
+  // would open the dialog where nobody can see it while Jw_cad waits: the
+  // window is brought fully onto the work area of the nearest monitor.
+  RECT frame{};
+  GetWindowRect(hwnd_, &frame);
+  const LONG width = frame.right - frame.left, height = frame.bottom - frame.top;
+  const RECT wanted = {left, top, left + width, top + height};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& work = monitor.rcWork;
+    left = std::max(work.left, std::min(static_cast<LONG>(left), work.right - width));
+    top = std::max(work.top, std::min(static_cast<LONG>(top), work.bottom - height));
+  }
   SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -264,4 +281,10 @@ void Form1Dialog::Close() {
 
 void Form1Dialog::ShowMessage(std::u16string_view text) {
   MessageBoxW(hwnd_, Wide(text).c_str(), Wide(kApplicationTitle).c_str(), MB_OK);
+}
+
+void Form1Dialog::SelectEditText() {
+  // The dialog manager's own move of the focus selects an edit box's text.
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit1_), TRUE);
+  SendMessageW(edit1_, EM_SETSEL, 0, -1);
 }

@@ -40,6 +40,7 @@ class Form1Dialog : public TForm1View {
   void SetStatus(std::u16string_view text) override;
   void Close() override;
   void ShowMessage(std::u16string_view text) override;
+  void SelectEditText() override;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -25,6 +25,7 @@ class HeadlessView : public TForm1View {
   void ShowMessage(std::u16string_view text) override {
     std::fprintf(stderr, "message: %s\n", Utf8FromText(text).c_str());
   }
+  void SelectEditText() override {}
 
   TForm1* form = nullptr;
 

@@ -192,18 +192,88 @@ run_suite() {
     check "$kind: dialog opens" false
   fi
 
+  # A stored position that no screen shows any more (a display unplugged):
+  # the window opens fully on the screen (1024 x 768) instead.
+  on_screen() {  # the whole window inside the screen
+    local geometry x y w h
+    geometry=$(xdotool getwindowgeometry "$1")
+    read -r x y < <(awk '/Position:/ { split($2, p, ","); print p[1], p[2] }' <<<"$geometry")
+    read -r w h < <(awk '/Geometry:/ { split($2, g, "x"); print g[1], g[2] }' <<<"$geometry")
+    ((x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 768)) && return 0
+    echo "    the window is at ${x},${y}, ${w}x${h}" >&2
+    return 1
+  }
+  dir=$(prepare "$kind" off-screen)
+  printf -- '-3000\r\n5000\r\n24\r\n' >"$dir/$(settings_name "$kind")"
+  if open_dialog "$kind" "$dir"; then
+    check "$kind: a position off the screen opens on it" on_screen "$main_window"
+    xdotool key Escape
+    check "$kind: Escape ends the program" finish_run
+  else
+    check "$kind: dialog opens" false
+  fi
+
   # Typing in the division box (reached by Tab, which selects its text) and
-  # Enter there: 2 divisions are too few and become 3.
+  # Enter there: 2 divisions are too few. The message says so and the dialog
+  # stays open with the box selected, so that 5 typed replaces the 2.
   dir=$(prepare "$kind" typed)
   if open_dialog "$kind" "$dir"; then
     xdotool key Tab Tab Tab Tab Tab Tab Tab
     xdotool type 2
     xdotool key Return
-    check "$kind: Enter in the division box ends the program" finish_run
-    expected_answer "$dir/expected.txt" 3 "$all_kinds"
-    check "$kind: 2 typed converts with 3 divisions" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
-    check "$kind: settings hold 3 divisions" settings_are "$dir/$(settings_name "$kind")" \
-      $'50\r\n50\r\n3\r\n1\r\n1\r\n1\r\n1\r\n1\r\n'
+    check "$kind: 2 typed: the message box appears" gui_wait_windows 2 20
+    check "$kind: 2 typed: the dialog stays open" still_running
+    check "$kind: 2 typed: nothing written" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
+    local message
+    message=$(gui_windows | grep -vx "$main_window" | head -n1)
+    if [[ -n $message ]]; then
+      gui_focus "$message"
+      xdotool key Return
+    fi
+    check "$kind: 2 typed: the message box goes" gui_wait_windows 1 20
+    gui_focus "$main_window"
+    sleep 0.2
+    xdotool type 5
+    xdotool key Return
+    check "$kind: 5 typed over the selected 2 ends the program" finish_run
+    expected_answer "$dir/expected.txt" 5 "$all_kinds"
+    check "$kind: converts with 5 divisions" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+    check "$kind: settings hold 5 divisions" settings_are "$dir/$(settings_name "$kind")" \
+      $'50\r\n50\r\n5\r\n1\r\n1\r\n1\r\n1\r\n1\r\n'
+  else
+    check "$kind: dialog opens" false
+  fi
+
+  # Alt+D reaches the division box; blanks around the number are no error.
+  dir=$(prepare "$kind" access-key)
+  if open_dialog "$kind" "$dir"; then
+    xdotool key alt+d
+    sleep 0.2
+    xdotool type ' 7 '
+    xdotool key Return
+    check "$kind: Alt+D, ' 7 ' and Enter end the program" finish_run
+    expected_answer "$dir/expected.txt" 7 "$all_kinds"
+    check "$kind: ' 7 ' converts with 7 divisions" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+  else
+    check "$kind: dialog opens" false
+  fi
+
+  # Nothing to convert: OK leaves the file as Jw_cad wrote it and the dialog
+  # open (its status line says why); Escape then ends it.
+  dir=$(prepare "$kind" nothing)
+  printf 'hq\r\nlg0\r\nly0\r\n#\r\n 0 0 100 0\r\nci 0 0 50\r\n' >"$dir/JWC_TEMP.TXT"
+  cp "$dir/JWC_TEMP.TXT" "$dir/exchange-before"
+  if open_dialog "$kind" "$dir"; then
+    xdotool key Return
+    sleep 1
+    check "$kind: nothing to convert: the dialog stays open" still_running
+    check "$kind: nothing to convert: JWC_TEMP.TXT keeps its bytes" \
+      same_bytes "$dir/exchange-before" "$dir/JWC_TEMP.TXT"
+    gui_focus "$main_window"
+    xdotool key Escape
+    check "$kind: nothing to convert: Escape ends the program" finish_run
+    check "$kind: nothing to convert: still its bytes" same_bytes "$dir/exchange-before" "$dir/JWC_TEMP.TXT"
+    check "$kind: nothing to convert: no settings stored" test ! -e "$dir/$(settings_name "$kind")"
   else
     check "$kind: dialog opens" false
   fi

@@ -137,6 +137,23 @@ if [[ $part != 32 ]]; then
 
   echo "the guide"
   manual=$folder/manual.html
+  # The zip holds one folder, Tamsu: the guide and the read-me must name its
+  # parent as the place to extract to (C:\jww gives C:\jww\Tamsu), never a
+  # folder that would then hold a second Tamsu inside. The pictures are said
+  # to differ from Jw_cad's screen, not Jw_cad from itself.
+  extraction_ok() {
+    local file
+    for file in "$guide" "$root/packaging/README.txt"; do
+      grep -q 'C:\\jww`\? \?を指定\|C:\\jww ）を指定' "$file" ||
+        { echo "    $file does not say to extract into C:\\jww" >&2; return 1; }
+      if grep -n 'C:\\jww\\Tamsu`\? *です\|C:\\jww\\Tamsu`\? *に展開' "$file" >&2; then
+        echo "    $file says to extract into C:\\jww\\Tamsu (which would give Tamsu\\Tamsu)" >&2
+        return 1
+      fi
+    done
+    ! grep -n 'Jw_cad の画面は実際の見た目と' "$guide" >&2
+  }
+  check "the guide and the read-me extract the zip's Tamsu folder into C:\\jww" extraction_ok
   pictures_ok() {
     local picture
     [[ -n $guide_pictures ]] || { echo "    the guide shows no pictures" >&2; return 1; }

@@ -113,6 +113,13 @@ cp "$sample" "$work/japanese.txt"
 like_linux japanese
 check "the Linux answer keeps the single byte 0x80" has_byte_80 "$work/japanese.linux"
 
+echo "characters outside code page 932"
+# A UTF-16 drawing's é, ß and 한 have no byte in code page 932: "?" on every
+# build, never a look-alike ("e").
+printf 'hq\r\nch 0 0 1 0 "caf\u00e9 \u00df \ud55c\r\n' | iconv -f UTF-8 -t UTF-16 \
+  >"$work/outside.txt"
+like_linux outside
+
 echo "bytes that make no character"
 # A lead byte before a byte that cannot trail it (7F, a blank, CR) fails alone
 # and the other byte stays; an unmapped pair is one character.
@@ -137,6 +144,19 @@ if [[ $kind == windows ]]; then
   other -q -o "C:\\$korean_folder\\답.txt" "C:\\$korean_folder\\도면.txt"
   check "$label: reads and writes names outside code page 932" \
     same_bytes "$work/japanese.linux" "$drive_c/$korean_folder/답.txt"
+
+  echo "devices"
+  # NUL is the null device, in capitals or not: the answer and the picture go
+  # into it, and no temporary is made beside it (it could never be renamed over
+  # a device).
+  writes_into_device() {  # writes_into_device ARGS...
+    local status=0
+    other -q "$@" japanese.txt 2>"$work/device.err" || status=$?
+    [[ $status == 0 ]] && ! compgen -G "$work/.tamsu-*" >/dev/null ||
+      { echo "    exit status $status: $(tr -d '\r' <"$work/device.err")" >&2; return 1; }
+  }
+  check "$label: -o NUL writes into the null device" writes_into_device -o NUL
+  check "$label: --svg nul too" writes_into_device --svg nul -o answer.nul
 
   echo "messages"
   # Through a pipe the message is in the ANSI code page; on a console (Wine makes
@@ -179,17 +199,27 @@ for ((seed = 1; seed <= drawings; seed++)); do
   names+=("generated/d$seed.txt")
 done
 divisions=(3 24 999)
+# stride N: which drawings are answered at N divisions: every one, but under
+# the emulator only every tenth at 999 divisions (there a drawing at 999 takes
+# 1.3 s against 0.08 s, and the full row would take minutes).
+stride() {
+  if [[ $1 == 999 && ${emulator[*]:-} ]]; then echo 10; else echo 1; fi
+}
 # For each number of divisions, one run of the Linux program and, on every
 # core, one run of the checked program, each given its share of the drawings;
 # the answers of one number of divisions go into a folder of their own.
 started=$SECONDS
 cores=$(nproc)
+answers=0
 for n in "${divisions[@]}"; do
   mkdir -p "$work/linux-$n" "$work/other-$n"
   (cd "$work" && "$convert" -q -n "$n" -o "linux-$n" "${names[@]}")
+  step=$(stride "$n")
   for ((core = 0; core < cores; core++)); do
     share=()
-    for ((i = core; i < ${#names[@]}; i += cores)); do share+=("${names[i]}"); done
+    for ((i = core * step; i < ${#names[@]}; i += cores * step)); do share+=("${names[i]}"); done
+    answers=$((answers + ${#share[@]}))
+    ((${#share[@]})) || continue
     other -q -n "$n" -o "other-$n" "${share[@]}" 2>"$work/other-$n-$core.log" &
   done
   wait
@@ -197,20 +227,22 @@ for n in "${divisions[@]}"; do
     [[ -s $log ]] && head -n 5 "$log" | sed 's/^/    /'
   done
 done
-echo "  $((3 * drawings)) answers from each build in $((SECONDS - started)) s"
+echo "  $answers answers from each build in $((SECONDS - started)) s"
 
 # all_alike: every answer of the checked build is the Linux answer.
 all_alike() {
-  local seed n differing=0 shown=0
-  for ((seed = 1; seed <= drawings; seed++)); do
-    for n in "${divisions[@]}"; do
+  local seed n differing=0 shown=0 compared=0
+  for n in "${divisions[@]}"; do
+    for ((seed = 1; seed <= drawings; seed += $(stride "$n"))); do
+      compared=$((compared + 1))
       if ! cmp -s "$work/linux-$n/d$seed.txt" "$work/other-$n/d$seed.txt"; then
         differing=$((differing + 1))
         if ((shown++ < 3)); then same_bytes "$work/linux-$n/d$seed.txt" "$work/other-$n/d$seed.txt"; fi
       fi
     done
   done
-  ((differing == 0)) || { echo "    $differing of $((3 * drawings)) answers differ" >&2; return 1; }
+  ((compared == answers)) || { echo "    $compared answers compared, $answers made" >&2; return 1; }
+  ((differing == 0)) || { echo "    $differing of $answers answers differ" >&2; return 1; }
 }
 every_linux_answer_has_byte_80() {
   local seed n
@@ -219,6 +251,6 @@ every_linux_answer_has_byte_80() {
   done
 }
 check "the Linux answers keep the single byte 0x80" every_linux_answer_has_byte_80
-check "$label: $((3 * drawings)) answers, each the Linux answer byte for byte" all_alike
+check "$label: $answers answers, each the Linux answer byte for byte" all_alike
 
 finish
