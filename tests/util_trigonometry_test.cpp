@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -103,6 +104,8 @@ TEST(PortableTrigonometry, NearestOnUniformAngles) {
       {"[-1e3, 1e3]", -1e3, 1e3, 500000},
       {"[1e3, 2^20]", 1e3, 0x1p20, 300000},
       {"[2^20, 2^60]", 0x1p20, 0x1p60, 100000},
+      // Where the reduction with π/512 in three parts gives way to the digits of 2/π.
+      {"around 2^20", 0x1p20 - 2048, 0x1p20 + 2048, 100000},
   };
   std::mt19937_64 random(20261217);
   for (const Range& range : kRanges) {
@@ -157,6 +160,19 @@ TEST(PortableTrigonometry, NearestNearMultiplesOfHalfPi) {
   std::uniform_int_distribution<long> power(0, 960);
   for (int i = 0; i < 30000; ++i) checkAround(nearestMultiple(large(random), 0));
   for (int i = 0; i < 10000; ++i) checkAround(nearestMultiple(large(random), power(random)));
+  // The doubles nearest to multiples of π/512, where the table's step changes
+  // and the rest of the reduction is tiny: for k up to 80 000, for k below
+  // 2^28 (angles up to 2^20, the three-part reduction) and beyond.
+  Comparison steps("near k pi/512");
+  auto checkAroundStep = [&steps](double near) {
+    steps.Check(near);
+    steps.Check(std::nextafter(near, 0.0));
+    steps.Check(std::nextafter(near, INFINITY));
+  };
+  for (uint64_t k = 1; k <= 80000; ++k) checkAroundStep(nearestMultiple(k, -8));
+  std::uniform_int_distribution<uint64_t> belowLimit(1, uint64_t{1} << 28);
+  for (int i = 0; i < 40000; ++i) checkAroundStep(nearestMultiple(belowLimit(random), -8));
+  for (int i = 0; i < 10000; ++i) checkAroundStep(nearestMultiple(large(random), -8));
   mpfr_clear(halfPi);
   mpfr_clear(multiple);
   // 6381956970095103 * 2^797 lies within 2^-61 of a multiple of π/2, closer
@@ -178,6 +194,41 @@ TEST(PortableTrigonometry, NearestOnTheFansParameters) {
       for (int k = 0; k <= divisions; ++k, t += step) comparison.Check(t);
     }
   }
+}
+
+TEST(PortableTrigonometry, NearestWhereTheRoundingIsHardest) {
+  // Angles whose sine or cosine lies within 2^-28 ulp of the midpoint between
+  // two doubles (found by a search with MPFR among the fans' parameters, angles
+  // up to 2^20 and larger ones): a result that is within 2^-60 of the exact
+  // value but not closer still falls on either side of the midpoint, so only
+  // a kernel that knows when to compute more gets them all.
+  const double kAngles[] = {
+      0x1.a2758149351e1p+3,  0x1.139e8c7627c01p+4,  0x1.9d72ec6fecf05p+3,  0x1.5f35264d10f4p+4,
+      0x1.0c1f435160b4fp+3,  0x1.b1845dd4be472p+2,  0x1.3e555cbd13fb2p+1,  0x1.1915ea9fe0a66p+3,
+      0x1.ef9ade096ac0ap+3,  0x1.158e76d6588bp+4,   0x1.725038ce5d48bp+17, 0x1.870e92d979891p+19,
+      0x1.b21dc174b7129p+19, 0x1.640e8406f5d6ep+16, 0x1.86acc7eca04c9p+19, 0x1.4d75556faa137p+17,
+      0x1.7492f5a223b28p+19, 0x1.6560a3223b16fp+19, 0x1.6f43c3717d211p+59, 0x1.d4ae3e3c311d7p+56,
+      0x1.6bbc85f3124b5p+55, 0x1.008f578e82d92p+59, 0x1.b17d246e40274p+57, 0x1.96ebb13de9c67p+56,
+  };
+  mpfr_t angle, sine, cosine, spacing;
+  mpfr_inits2(300, angle, sine, cosine, spacing, static_cast<mpfr_ptr>(nullptr));
+  // The distance of value from the nearest midpoint between doubles, in ulps.
+  auto distanceToMidpoint = [&spacing](mpfr_t value) {
+    mpfr_abs(spacing, value, MPFR_RNDN);
+    mpfr_mul_2si(spacing, spacing, 53 - mpfr_get_exp(spacing), MPFR_RNDN);  // ulps
+    mpfr_frac(spacing, spacing, MPFR_RNDN);
+    return std::fabs(mpfr_get_d(spacing, MPFR_RNDN) - 0.5);
+  };
+  Comparison comparison("hardest to round");
+  for (double a : kAngles) {
+    mpfr_set_d(angle, a, MPFR_RNDN);
+    mpfr_sin_cos(sine, cosine, angle, MPFR_RNDN);
+    EXPECT_LT(std::min(distanceToMidpoint(sine), distanceToMidpoint(cosine)), 0x1p-28)
+        << std::hexfloat << a;
+    comparison.Check(a);
+    comparison.Check(-a);
+  }
+  mpfr_clears(angle, sine, cosine, spacing, static_cast<mpfr_ptr>(nullptr));
 }
 
 TEST(PortableTrigonometry, SpecialValues) {
