@@ -186,9 +186,9 @@ constexpr double kRoundingShift = 0x1.8p52;
 // angle - k * kStep1 is exact (Sterbenz: for k >= 1 both lie within a factor
 // two of each other), and so is the subtraction of k * kStep2: both it and
 // the difference are multiples of 2^-61 (angle >= 2^-9 where k >= 1) and the
-// result is below 2^-8. kStep1 + kStep2 + kStep3 is within 2^-115 of π/512
-// and k * kStep3 (below 2^-33) is rounded within 2^-115 k, so high + low is
-// within k * 2^-114 of the exact rest. The last subtraction is carried along
+// result is below 2^-8. kStep1 + kStep2 + kStep3 is within 2^-117 of π/512
+// and k * kStep3 (below 2^-33.8) is rounded within 2^-114.8 k, so high + low
+// is within k * 2^-114 of the exact rest. The last subtraction is carried along
 // exactly (Fast2Sum) while |high| >= k 2^-58 > 2 k kStep3. Where high is
 // smaller, or where the table's step is a multiple of π/2 and high is so
 // small that k * 2^-114 would exceed 2^-72 of it, the digits of 2/π take over.
