@@ -97,14 +97,16 @@ inline void ExactProduct(double a, double b, double& product, double& error) {
   error = ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
 }
 
-// Reduces a finite angle of at least 2^-27 with the digits of 2/π, within
-// 2^-100 of the rest. With angle = m * 2^e (m an integer below 2^53),
-// angle * 512/π = m * 2^(e+8) * 2/π, and the digits of 2/π up to the
-// (e-2)th after the point add only multiples of 1024 steps, whole turns; ten
-// words from the (e-1)th on leave at least 279 bits below the point, and
-// what the digits after them would add stays below 2^-226 of a step. The rest
-// of a double is never below about 2^-62 of a step (no double lies nearer to
-// a multiple of π/2 than 2^-61), so its 106 leading bits are all known.
+// Reduces a finite angle of at least 2^-27 with the digits of 2/π. With
+// angle = m * 2^e (m an integer below 2^53), angle * 512/π =
+// m * 2^(e+8) * 2/π, and the digits of 2/π up to the (e-2)th after the point
+// add only multiples of 1024 steps, whole turns; ten words from the (e-1)th
+// on leave at least 279 bits below the point, and what the digits after them
+// would add stays below 2^-226 of a step. The rest, taken with its 106
+// leading bits and times π/512 in double-double, is then within
+// 2^-103 |r| + 2^-233 of the exact r: within 2^-100 of it where the step is a
+// multiple of π/2, since no double lies nearer than 2^-61 to a multiple of
+// π/2, and below 2^-111 elsewhere, where only that absolute error counts.
 [[gnu::noinline]] Reduced ReduceExactly(double angle) {
   uint64_t bits = 0;
   std::memcpy(&bits, &angle, sizeof bits);
