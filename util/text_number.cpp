@@ -560,6 +560,30 @@ bool RoundToFifteenDigits(double x, std::uint64_t& digits, int& exponent) {
   if (decimal >= -9 && decimal <= 15 && std::fabs(x) >= kPowersOfTenAround[decimal + 10]) {
     ++decimal;
   }
+  // The fast path, where coordinates are: 2^-11 <= |x| < 10^15. There
+  // 10^scale fits one word, x 10^scale splits between its integer and its
+  // fraction inside the product's low word, and the integer fits one word
+  // even when the guess is one too low: one multiplication, then words.
+  if (shift < 64 && decimal <= 14) {
+    const int scale = 14 - decimal;  // 0 .. 18
+    const Uint128 product = Uint128{m} * kPowersOfTen19[scale];
+    const auto low = static_cast<std::uint64_t>(product);
+    const auto high = static_cast<std::uint64_t>(product >> 64);
+    std::uint64_t q = (low >> shift) | (high << (64 - shift));
+    if (q >= kPowersOfTen19[14] && q < kPowersOfTen19[15]) {
+      const std::uint64_t remainder = low & ((std::uint64_t{1} << shift) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      q += static_cast<std::uint64_t>(remainder > half) |
+           (static_cast<std::uint64_t>(remainder == half) & q & 1);
+      if (q == kPowersOfTen19[15]) {  // 999999999999999.5 and above round to 10^15
+        q = kPowersOfTen19[14];
+        ++decimal;
+      }
+      digits = q;
+      exponent = decimal;
+      return true;
+    }
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int scale = 14 - decimal;
     if (scale < 0 || scale > 22 || shift >= 128) return false;
