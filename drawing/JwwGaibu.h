@@ -422,7 +422,7 @@ class TJGdata {
     // kRingPieces pieces beside the one being built. While pieces wait or are
     // written, file, piece, started and failure are the writing thread's;
     // the building thread touches them only once the ring is drained.
-    static constexpr size_t kRingPieces = 3;
+    static constexpr size_t kRingPieces = 2;
     std::array<std::string, kRingPieces> ring;
     size_t first = 0;     ///< the ring's oldest piece, the one being written
     size_t waiting = 0;   ///< pieces handed on and not yet written
