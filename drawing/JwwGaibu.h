@@ -14,16 +14,18 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "drawing/EntityArray.h"
@@ -409,14 +411,27 @@ class TJGdata {
     std::string openError;                 ///< why it could not be opened again after a restart
     std::string piece;                     ///< a piece of the answer in the ANSI code page, reused
     bool started = false;                  ///< bytes have gone to the file since it was (re)opened
-    /// The piece being written by another thread while the next is built;
-    /// file, piece and started are that thread's until it is waited for.
-    std::string handedOn;
-    std::future<void> writing;
-    /// What stopped the writing thread (not enough memory for a piece, no
-    /// converter to the code page): the answer is given up. Kept as the
-    /// exception itself, since recording it must not need memory.
+    /// What stopped the writing (not enough memory for a piece, no converter
+    /// to the code page): the answer is given up. Kept as the exception
+    /// itself, since recording it must not need memory.
     std::exception_ptr failure;
+
+    // One writing thread, started with the first piece, writes the pieces
+    // handed on in order while the next are made. The pieces wait in a small
+    // ring whose buffers are reused, so that the answer never takes more than
+    // kRingPieces pieces beside the one being built. While pieces wait or are
+    // written, file, piece, started and failure are the writing thread's;
+    // the building thread touches them only once the ring is drained.
+    static constexpr size_t kRingPieces = 2;
+    std::array<std::string, kRingPieces> ring;
+    size_t first = 0;     ///< the ring's oldest piece, the one being written
+    size_t waiting = 0;   ///< pieces handed on and not yet written
+    bool failed = false;  ///< `failure` is set: what is handed on goes nowhere
+    bool closing = false;
+    bool abandoned = false;  ///< closing without writing what waits
+    std::mutex lock;         ///< guards first, waiting, failed, closing, abandoned
+    std::condition_variable changed;
+    std::thread writer;
   };
   AnswerStream* answerStream_ = nullptr;  ///< set while SaveTempFileAsBuilt builds the answer
   /// Writes `text` (UTF-8 lines) to the stream's file, converted as the answer
@@ -425,14 +440,18 @@ class TJGdata {
   void WriteOutAnswer(AnswerStream& stream, std::string_view text, size_t pieceBytes);
   void RestartAnswerFile();  ///< after StopJwwGaibu: the file begins anew, empty
   void MakeRoomForPiece();   ///< capacity for a piece of the answer and its last line
-  /// Hands the buffer to another thread to be written out, once the piece
-  /// before it is written; the buffer is then empty.
+  /// Hands the buffer on to be written out, in the order given, and leaves it
+  /// empty; waits while the ring is full.
   void HandOnPiece(AnswerStream& stream);
-  /// Waits until the piece handed on is written (its failure, if any, is the
-  /// file's). What went wrong in the thread, such as bad_alloc, goes to the
-  /// stream's `failure`: never thrown, so it is safe while handling another
-  /// failure.
-  static void WaitForWriting(AnswerStream& stream) noexcept;
+  /// The writing thread's loop: writes the pieces of the ring until closed.
+  void WritePieces(AnswerStream& stream);
+  /// Waits until every piece handed on is written (their failure, if any, is
+  /// the stream's `failure`). Never throws, so it is safe while handling
+  /// another failure.
+  static void DrainPieces(AnswerStream& stream) noexcept;
+  /// Ends the writing thread: after writing what waits, or, when `abandon`,
+  /// after the piece being written.
+  static void StopWriter(AnswerStream& stream, bool abandon) noexcept;
 
   // --- appenders (appenders.cpp) ---
   /// cc, character kind, size, text colour and font of a new text from the

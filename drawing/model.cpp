@@ -99,7 +99,7 @@ void TJGdata::StopJwwGaibu() {
   t_MemN = 0;
   // What already went to the answer file goes with the buffer.
   if (answerStream_ != nullptr) {
-    WaitForWriting(*answerStream_);
+    DrainPieces(*answerStream_);
     if (answerStream_->started) RestartAnswerFile();
   }
 }

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <new>
 #include <string>
 #include <system_error>
@@ -21,6 +20,11 @@ constexpr char16_t kDefaultFont[] = u"<ＭＳ ゴシック>";
 // An answer in the ANSI code page is converted and written this many bytes
 // at a time, through one small buffer.
 constexpr size_t kAnsiPiece = size_t{1} << 20;
+// A blank and a number: FormatFloat writes at most 24 chars, but may store
+// up to 32 from where it starts; an int32_t takes at most 11.
+constexpr size_t kNumberRoom = 25;
+constexpr size_t kFormatSlack = 32 - 24;
+constexpr size_t kIntegerRoom = 11;
 
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
@@ -70,18 +74,14 @@ void TJGdata::AppendText(std::u16string_view s) {
 }
 
 void TJGdata::AppendDigits(int32_t v) {
-  char buffer[16];
-  const char* end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  t_Mem.append(buffer, static_cast<size_t>(end - buffer));
+  const size_t at = t_Mem.size();
+  t_Mem.resize(at + kIntegerRoom);
+  char* const start = t_Mem.data() + at;
+  const char* end = std::to_chars(start, start + kIntegerRoom, v).ptr;
+  t_Mem.resize(at + static_cast<size_t>(end - start));
 }
 
-void TJGdata::AppendNumber(double v) {
-  char buffer[40];
-  char* p = buffer;
-  if (t_Mem.size() > lineStart_) *p++ = ' ';
-  p += FormatFloat(p, v);
-  t_Mem.append(buffer, static_cast<size_t>(p - buffer));
-}
+void TJGdata::AppendNumber(double v) { AppendNumbers({v}); }
 
 void TJGdata::AppendInteger(int32_t v) {
   if (t_Mem.size() > lineStart_) t_Mem.push_back(' ');
@@ -89,7 +89,20 @@ void TJGdata::AppendInteger(int32_t v) {
 }
 
 void TJGdata::AppendNumbers(std::initializer_list<double> values) {
-  for (double v : values) AppendNumber(v);
+  // Room for all of them at once: each number is formatted straight into the
+  // line, and what room is left over goes at the end.
+  const size_t at = t_Mem.size();
+  t_Mem.resize(at + values.size() * kNumberRoom + kFormatSlack);
+  char* const start = t_Mem.data() + at;
+  char* p = start;
+  bool blank = at > lineStart_;
+  for (double v : values) {
+    *p = ' ';
+    p += blank ? 1 : 0;
+    blank = true;
+    p += FormatFloat(p, v);
+  }
+  t_Mem.resize(at + static_cast<size_t>(p - start));
 }
 
 void TJGdata::AppendHex(uint32_t v) {
@@ -191,39 +204,75 @@ void TJGdata::MakeRoomForPiece() {
 }
 
 void TJGdata::HandOnPiece(AnswerStream& stream) {
-  // Two buffers take turns: one is written out while the other fills, so
-  // that the encoding and the system's copying of a piece run beside the
-  // making of the next on a second core.
-  WaitForWriting(stream);
-  if (stream.failure) {
+  if (!stream.writer.joinable()) {
+    // The first piece starts the writing thread.
+    try {
+      stream.writer = std::thread([this, &stream] { WritePieces(stream); });
+    } catch (const std::system_error&) {
+      // No thread to be had: this piece is written here and now.
+      try {
+        WriteOutAnswer(stream, t_Mem, t_Mem.size());
+      } catch (...) {
+        if (!stream.failure) stream.failure = std::current_exception();
+      }
+      stream.failed = stream.failure != nullptr;
+      t_Mem.clear();
+      return;
+    }
+  }
+  std::unique_lock<std::mutex> held(stream.lock);
+  stream.changed.wait(held, [&stream] { return stream.waiting < stream.ring.size(); });
+  if (stream.failed) {
     // The answer is given up: what is built from here on goes nowhere.
     t_Mem.clear();
     return;
   }
-  stream.handedOn.swap(t_Mem);
+  // The buffer of the slot taken was written out before: it is emptied and
+  // built on next, so that no piece is allocated again.
+  const size_t slot = (stream.first + stream.waiting) % stream.ring.size();
+  stream.ring[slot].swap(t_Mem);
+  ++stream.waiting;
+  held.unlock();
+  stream.changed.notify_all();
   t_Mem.clear();
   MakeRoomForPiece();
-  try {
-    stream.writing = std::async(std::launch::async, [this, &stream] {
-      WriteOutAnswer(stream, stream.handedOn, stream.handedOn.size());
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: written here and now.
+}
+
+void TJGdata::WritePieces(AnswerStream& stream) {
+  std::unique_lock<std::mutex> held(stream.lock);
+  for (;;) {
+    stream.changed.wait(held, [&stream] { return stream.waiting > 0 || stream.closing; });
+    if (stream.waiting == 0 || stream.abandoned) return;
+    // The building thread fills other slots while this one is written.
+    const std::string& text = stream.ring[stream.first];
+    held.unlock();
     try {
-      WriteOutAnswer(stream, stream.handedOn, stream.handedOn.size());
+      WriteOutAnswer(stream, text, text.size());
     } catch (...) {
-      stream.failure = std::current_exception();
+      if (!stream.failure) stream.failure = std::current_exception();
     }
+    held.lock();
+    stream.failed = stream.failure != nullptr;
+    stream.first = (stream.first + 1) % stream.ring.size();
+    --stream.waiting;
+    stream.changed.notify_all();
   }
 }
 
-void TJGdata::WaitForWriting(AnswerStream& stream) noexcept {
-  if (!stream.writing.valid()) return;
-  try {
-    stream.writing.get();
-  } catch (...) {
-    if (!stream.failure) stream.failure = std::current_exception();
+void TJGdata::DrainPieces(AnswerStream& stream) noexcept {
+  std::unique_lock<std::mutex> held(stream.lock);
+  stream.changed.wait(held, [&stream] { return stream.waiting == 0; });
+}
+
+void TJGdata::StopWriter(AnswerStream& stream, bool abandon) noexcept {
+  if (!stream.writer.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> held(stream.lock);
+    stream.closing = true;
+    stream.abandoned = abandon;
   }
+  stream.changed.notify_all();
+  stream.writer.join();
 }
 
 void TJGdata::RestartAnswerFile() {
@@ -242,6 +291,8 @@ void TJGdata::RestartAnswerFile() {
     stream.file.reset();
     stream.failure = std::current_exception();
   }
+  const std::lock_guard<std::mutex> held(stream.lock);
+  stream.failed = stream.failure != nullptr;
 }
 
 namespace {
@@ -327,13 +378,13 @@ bool TJGdata::SaveTempFileAsBuilt(const std::filesystem::path& fn,
     AnswerStream& stream;
     ~Detach() {
       jg.answerStream_ = nullptr;
-      if (stream.writing.valid()) stream.writing.wait();  // its failure no longer matters
+      StopWriter(stream, true);  // what it would still write no longer matters
     }
   } detach{*this, stream};
   // Given up: the writer removes its temporary and `fn` keeps its bytes.
   if (!build()) return false;
   answerStream_ = nullptr;
-  WaitForWriting(stream);
+  StopWriter(stream, false);
   if (stream.file && !stream.failure) {
     // An empty answer, or one emptied by StopJwwGaibu with nothing after it,
     // answers "hq": nothing has gone to the file since it was (re)opened.

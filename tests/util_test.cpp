@@ -373,6 +373,28 @@ TEST(MyFuncNumber, FloatToTextRoundsExactlyWhereDrawingsKeepTheirNumbers) {
     values.push_back(tie);
     values.push_back(-tie);
   }
+  // Seeded ties and their neighbours: from 10^14 on, every d + 0.5 is a double exactly
+  // halfway between two 15-digit decimals (both parities of d); below, the doubles nearest
+  // a halfway decimal and the two on each side of it, at every decimal exponent of the
+  // fixed notation.
+  for (int k = 0; k < 20000; ++k) {
+    const auto d = static_cast<double>(100000000000000 + random() % 900000000000000);
+    double x = d + 0.5;
+    for (int n = 0; n < 2; ++n) x = std::nextafter(x, 0.0);
+    for (int n = 0; n < 5; ++n, x = std::nextafter(x, 1e300)) values.push_back(x);
+    const int scale = 1 + static_cast<int>(random() % 19);  // d + 0.5 over 10^1 .. 10^19
+    x = (d + 0.5) / std::pow(10.0, scale);
+    for (int n = 0; n < 2; ++n) x = std::nextafter(x, 0.0);
+    for (int n = 0; n < 5; ++n, x = std::nextafter(x, 1e300)) values.push_back(-x);
+  }
+  // Where one way of rounding hands over to another: the binary exponents -11 and -12 (the
+  // fraction then no longer fits one word of x 10^s), and just below 10^15.
+  for (const double edge : {0x1p-11, 0x1p-12, 0x1p-10, 0x1p52, 0x1p53, 999999999999999.4,
+                            999999999999999.6, 99999999999999.94, 0.000099999999999999995}) {
+    double x = edge;
+    for (int n = 0; n < 8; ++n) x = std::nextafter(x, 0.0);
+    for (int n = 0; n < 16; ++n, x = std::nextafter(x, 1e300)) values.push_back(x);
+  }
   for (const double x : values) {
     char buffer[32];
     const std::string text(buffer, FormatFloat(buffer, x));

@@ -588,9 +588,37 @@ bool RoundToFifteenDigits(double x, std::uint64_t& digits, int& exponent) {
   return false;
 }
 
+// RoundToFifteenDigits where coordinates are, 2^-11 <= |x| < 10^15 and the fixed
+// notation: false elsewhere, and when x rounds up to 10^15. There 10^s fits one word,
+// x 10^s splits between its integer and its fraction inside the product's low word,
+// and the integer fits one word even when the guess of the exponent is one too low:
+// one multiplication, then words.
+inline bool RoundFixed(double x, std::uint64_t& digits, int& exponent) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const int shift = 1075 - biased;  // x = m / 2^shift
+  if (shift < 1 || shift > 63) return false;
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  int decimal = ((biased - 1023) * 1233) >> 12;  // -4 .. 15, see RoundToFifteenDigits
+  decimal += std::fabs(x) >= kPowersOfTenAround[decimal + 10] ? 1 : 0;
+  if (decimal > 14) return false;
+  const Uint128 product = Uint128{m} * kPowersOfTen19[14 - decimal];
+  const auto low = static_cast<std::uint64_t>(product);
+  const auto high = static_cast<std::uint64_t>(product >> 64);
+  std::uint64_t q = (low >> shift) | (high << (64 - shift));
+  if (q < kPowersOfTen19[14] || q >= kPowersOfTen19[15]) return false;
+  const std::uint64_t remainder = low & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  q += static_cast<std::uint64_t>(remainder > half) |
+       (static_cast<std::uint64_t>(remainder == half) & q & 1);
+  digits = q;
+  exponent = decimal;
+  return q < kPowersOfTen19[15];
+}
+
 // The eight ASCII digits of 0 <= n < 10^8, the first in the lowest byte: the
 // groups of four, two and one digits are split in the lanes of one register.
-std::uint64_t EightDigitsAscii(std::uint32_t n) {
+inline std::uint64_t EightDigitsAscii(std::uint32_t n) {
   std::uint64_t x = (n / 10000) | (std::uint64_t{n % 10000} << 32);
   const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // x / 100, x < 10^4
   x = hundreds | ((x - hundreds * 100) << 16);
@@ -603,7 +631,7 @@ std::uint64_t EightDigitsAscii(std::uint32_t n) {
 // the decimal exponent -5 <= exponent <= 14, trailing zeros left out: what the
 // general path below writes, put together in registers and stored whole (at
 // most 23 chars are stored). Needs a little-endian machine.
-int WriteFixed(char* buffer, bool negative, std::uint64_t q, int exponent) {
+inline int WriteFixed(char* buffer, bool negative, std::uint64_t q, int exponent) {
   const std::uint64_t high = EightDigitsAscii(static_cast<std::uint32_t>(q / 100000000));
   const std::uint64_t low = EightDigitsAscii(static_cast<std::uint32_t>(q % 100000000));
   const std::uint64_t first = (high >> 8) | (low << 56);  // digits 0..7 ("0" dropped)
@@ -635,10 +663,15 @@ int WriteFixed(char* buffer, bool negative, std::uint64_t q, int exponent) {
 }
 #endif
 
-}  // namespace
+#if defined(_MSC_VER) && !defined(__clang__)
+#define TAMSU_NOINLINE __declspec(noinline)
+#else
+#define TAMSU_NOINLINE __attribute__((noinline))
+#endif
 
-// The host reads neither infinities nor NaN, so they are written as 0, like negative zero.
-int FormatFloat(char* buffer, double x) {
+// FormatFloat for every value. The host reads neither infinities nor NaN, so they are
+// written as 0, like negative zero.
+TAMSU_NOINLINE int FormatAnyFloat(char* buffer, double x) {
   if (x == 0.0 || !std::isfinite(x)) {
     buffer[0] = '0';
     return 1;
@@ -710,6 +743,20 @@ int FormatFloat(char* buffer, double x) {
     for (int k = 0; k < digit_count; ++k) *out++ = digits[k];
   }
   return static_cast<int>(out - buffer);
+}
+
+}  // namespace
+
+int FormatFloat(char* buffer, double x) {
+#if defined(TAMSU_EXACT_ROUNDING)
+  // The fixed notation of coordinates first, without the frame the rest needs.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t rounded = 0;
+    int exponent = 0;
+    if (RoundFixed(x, rounded, exponent)) return WriteFixed(buffer, x < 0, rounded, exponent);
+  }
+#endif
+  return FormatAnyFloat(buffer, x);
 }
 
 int TextLength(std::u16string_view s) { return static_cast<int>(s.size()); }
