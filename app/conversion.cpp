@@ -435,6 +435,43 @@ ConversionResult& OutOfMemory(TJGdata& jg, ConversionResult& result) {
   return result;
 }
 
+// About how many bytes the answer takes with `count` new solids. The new
+// solids' corners are computed, so nearly every number has its 15 significant
+// digits ("-1234.56789012345", 17 characters and a blank); the numbers the
+// drawing brought are shorter as a rule. Attribute lines are left out: a fan
+// or band shares its solid's attributes. Good to some ten per cent, enough to
+// warn before an answer of hundreds of megabytes.
+int64_t EstimatedAnswerBytes(const TJGdata& jg, const NewSolidCount& count) {
+  constexpr int64_t kNewNumber = 18;
+  constexpr int64_t kOldNumber = 10;
+  constexpr int64_t kLine = 4;  // the key and the line end
+  const auto lines = [](int64_t n, int64_t numbers, int64_t width) {
+    return n * (kLine + numbers * width);
+  };
+  int64_t bytes = 256;  // "hd" and the closing lines
+  bytes += lines(count.triangles, 6, kNewNumber) + lines(count.quadrilaterals, 8, kNewNumber);
+  const int64_t circleSolidsLeft = int64_t{jg.EntSldCN()} - count.full.solids -
+                                   count.sector.solids - count.segment.solids -
+                                   count.outside.solids;
+  const int64_t ringsLeft =
+      int64_t{jg.EntSldON()} + jg.EntSldGN() - count.ringO.solids - count.ringG.solids;
+  bytes += lines(circleSolidsLeft, 8, kOldNumber) + lines(ringsLeft, 8, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntLine.size()), 4, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntCirc.size()), 3, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntArc.size()), 7, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntPnt.size()), 2, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntMark.size()), 5, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntSld2.size()), 4, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntSld3.size()), 6, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntSld4.size()), 8, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntSldE.size()), 8, kOldNumber);
+  for (const TJwwEntText& t : jg.EntText) {
+    bytes += lines(1, 4, kOldNumber) + 2 * static_cast<int64_t>(t.st.size());
+  }
+  bytes += lines(static_cast<int64_t>(jg.EntDim.size()), 12, kOldNumber);
+  return bytes;
+}
+
 }  // namespace
 
 void SetEntityLimitForTesting(int64_t limit) {
@@ -560,4 +597,67 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
   }
   if (BuildAnswer(jg, result)) Report(status, kStatusWriting);
   return result;
+}
+
+double ToleranceInDrawing(const TJGdata& jg, int32_t layerGroup, double paperMillimetres) {
+  if (jg.Zusun || layerGroup < 0 || layerGroup >= static_cast<int32_t>(jg.LGrpScale.size())) {
+    return paperMillimetres;
+  }
+  const double scale = jg.LGrpScale[static_cast<size_t>(layerGroup)];
+  return scale > 0 && scale < std::numeric_limits<double>::infinity() ? paperMillimetres * scale
+                                                                      : paperMillimetres;
+}
+
+SolidDivisions CircleSolidDivisions(const TJGdata& jg, const TJwwEntSldC& solid,
+                                    const ConversionChoices& choices) {
+  const int32_t most = std::clamp(choices.sep, kMinDivisions, kMaxDivisions);
+  if (!choices.byTolerance) return SolidDivisions{most, false};
+  bool reached = false;
+  const int32_t n =
+      FewestChordDivisions(ToleranceInDrawing(jg, solid.att.LGrp, choices.tolerance), solid.sa,
+                           solid.da, solid.cr, solid.he, 0, 1, most, reached);
+  return SolidDivisions{n, !reached};
+}
+
+SolidDivisions RingSolidDivisions(const TJGdata& jg, const TJwwEntSldD& ring, bool sgKind,
+                                  const ConversionChoices& choices) {
+  const int32_t most = std::clamp(choices.sep, kMinDivisions, kMaxDivisions);
+  if (!choices.byTolerance) return SolidDivisions{most, false};
+  bool reached = false;
+  const int32_t n = FewestChordDivisions(ToleranceInDrawing(jg, ring.att.LGrp, choices.tolerance),
+                                         ring.sa, ring.da, ring.cr, ring.he, ring.ri,
+                                         RingInnerFlattening(ring, sgKind), most, reached);
+  return SolidDivisions{n, !reached};
+}
+
+bool NewSolidCount::Huge() const {
+  return triangles + quadrilaterals > kHugeNewSolids || answerBytes > kHugeAnswerBytes;
+}
+
+NewSolidCount CountNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
+  NewSolidCount count;
+  const auto add = [&](NewSolidCount::Kind& kind, const SolidDivisions& d) {
+    ++kind.solids;
+    kind.newSolids += d.divisions;
+    count.atMost += d.atMost ? 1 : 0;
+  };
+  for (const TJwwEntSldC& solid : jg.EntSldC) {
+    if (!IsCircleSolidChosen(solid, choices)) continue;
+    NewSolidCount::Kind& kind = solid.fl == 100 ? count.full
+                                : solid.fl == 0 ? count.sector
+                                : solid.fl == 5 ? count.segment
+                                                : count.outside;
+    add(kind, CircleSolidDivisions(jg, solid, choices));
+  }
+  if (choices.ch5) {
+    for (const TJwwEntSldD& ring : jg.EntSldO)
+      add(count.ringO, RingSolidDivisions(jg, ring, false, choices));
+    for (const TJwwEntSldD& ring : jg.EntSldG)
+      add(count.ringG, RingSolidDivisions(jg, ring, true, choices));
+  }
+  count.triangles = count.full.newSolids + count.sector.newSolids + count.segment.newSolids +
+                    count.outside.newSolids;
+  count.quadrilaterals = count.ringO.newSolids + count.ringG.newSolids;
+  count.answerBytes = EstimatedAnswerBytes(jg, count);
+  return count;
 }
