@@ -162,8 +162,8 @@ inline constexpr std::u16string_view kReadRemedy =
     u"Jw_cad の外部変形からもう一度実行して下さい。ほかのプログラム（ウイルス対策ソフトなど）が"
     u"JWC_TEMP.TXT を開いていると読めないことがあります。";
 inline constexpr std::u16string_view kConvertRemedy =
-    u"図形が多すぎて、変換したあとの図形がメモリに入りません。分割数を小さくするか、選択する図形を"
-    u"減らして、もう一度実行して下さい。";
+    u"図形が多すぎて、変換したあとの図形がメモリに入りません。分割数を小さくするか、許容差を"
+    u"大きくするか、選択する図形を減らして、もう一度実行して下さい。";
 inline constexpr std::u16string_view kChangedRemedy =
     u"変換の間にほかのプログラムが JWC_TEMP.TXT を書き換えました。Jw_cad の外部変形から"
     u"もう一度実行して下さい。";
