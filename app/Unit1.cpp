@@ -5,7 +5,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <system_error>
 
 #include "app/Conversion.h"
