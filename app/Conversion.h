@@ -58,6 +58,7 @@ struct ConversionResult {
   std::string error;           ///< why, when not ok
   int64_t triangles = 0;       ///< triangle solids made
   int64_t quadrilaterals = 0;  ///< quadrilateral solids made
+  int64_t atMost = 0;  ///< tolerance mode: solids given the most divisions that still miss it
 };
 
 /// Converts in place and fills jg's output buffer with the answer. Does not

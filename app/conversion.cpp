@@ -493,12 +493,14 @@ struct PlannedDivisions {
 // `plan`; solids given none make no fan or band.
 template <class Solids, class DivisionsOf>
 void PlanDivisions(PlannedDivisions& plan, const Solids& solids, const DivisionsOf& divisionsOf,
-                   ProgressReporter& progress, int64_t& solidsDone) {
+                   ProgressReporter& progress, int64_t& solidsDone, int64_t& atMost) {
   std::vector<uint32_t>& starts = *plan.starts;
   starts.reserve(starts.size() + solids.size());
   for (const auto& solid : solids) {
     progress.Step(solidsDone++);
-    const int32_t pieces = divisionsOf(solid);
+    const SolidDivisions d = divisionsOf(solid);
+    const int32_t pieces = d.divisions;
+    atMost += d.atMost ? 1 : 0;
     if (pieces == 0 || plan.total > kMaxEntries) continue;
     plan.total += pieces;
     if (plan.total <= kMaxEntries) starts.push_back(static_cast<uint32_t>(plan.total));
@@ -701,20 +703,19 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
         PlanDivisions(
             fanPlan, jg.EntSldC,
             [&](const TJwwEntSldC& solid) {
-              return IsCircleSolidChosen(solid, choices)
-                         ? CircleSolidDivisions(jg, solid, choices).divisions
-                         : 0;
+              return IsCircleSolidChosen(solid, choices) ? CircleSolidDivisions(jg, solid, choices)
+                                                         : SolidDivisions{};
             },
-            reporter, solidsDone);
+            reporter, solidsDone, result.atMost);
       }
       if (rings) {
         for (const bool sgKind : {false, true}) {
           PlanDivisions(
               bandPlan, sgKind ? jg.EntSldG : jg.EntSldO,
               [&](const TJwwEntSldD& ring) {
-                return RingSolidDivisions(jg, ring, sgKind, choices).divisions;
+                return RingSolidDivisions(jg, ring, sgKind, choices);
               },
-              reporter, solidsDone);
+              reporter, solidsDone, result.atMost);
         }
       }
       if (Refused(jg, fanPlan.total, bandPlan.total, result)) {
