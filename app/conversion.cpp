@@ -551,15 +551,17 @@ ConversionResult& OutOfMemory(TJGdata& jg, ConversionResult& result) {
 // About how many bytes the answer takes with `count` new solids. The new
 // solids' corners are computed, so nearly every number has its 15 significant
 // digits ("-1234.56789012345", 17 characters and a blank); the numbers the
-// drawing brought are shorter as a rule. Attribute lines are left out: a fan
-// or band shares its solid's attributes. Good to some ten per cent, enough to
-// warn before an answer of hundreds of megabytes.
+// drawing brought are shorter as a rule, and each is given a share of the
+// attribute lines (layer, colour, line type) written between them; a fan or
+// band shares its solid's attributes. Good to some ten per cent on the
+// drawings measured, enough to warn before an answer of hundreds of megabytes.
 int64_t EstimatedAnswerBytes(const TJGdata& jg, const NewSolidCount& count) {
   constexpr int64_t kNewNumber = 18;
-  constexpr int64_t kOldNumber = 10;
+  constexpr int64_t kOldNumber = 12;
   constexpr int64_t kLine = 4;  // the key and the line end
+  constexpr int64_t kOldAttributes = 12;
   const auto lines = [](int64_t n, int64_t numbers, int64_t width) {
-    return n * (kLine + numbers * width);
+    return n * (kLine + numbers * width + (width == kOldNumber ? kOldAttributes : 0));
   };
   int64_t bytes = 256;  // "hd" and the closing lines
   bytes += lines(count.triangles, 6, kNewNumber) + lines(count.quadrilaterals, 8, kNewNumber);
