@@ -77,7 +77,11 @@ struct ConversionResult {
 /// are then empty.
 /// The new solids and their entries are made from the solids they come from
 /// each time they are read (EntityArray), so that the model grows by little
-/// more than a number per circle solid, whatever the number of divisions.
+/// more than a number per circle solid, whatever the number of divisions (by
+/// tolerance, a few more: where each fan, band and entry run starts). By
+/// tolerance each solid's divisions are worked out first (the progress then
+/// counts every solid twice), and a drawing whose new solids would not fit
+/// the 32-bit indexes is refused before anything changes, as at a fixed count.
 ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
                                const StatusCallback& status = {},
                                const ProgressCallback& progress = {});

@@ -226,10 +226,17 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
                                     ? a.filename() == b.filename()
                                     : a == b || std::filesystem::equivalent(a, b, ec);
         if (sameTarget) {
-          error = "'" + MessagePath(a) + "' and '" + MessagePath(b) +
-                  (options.outputIsFolder ? "' would both be answered in '" +
-                                                MessagePath(options.output / b.filename()) + "'"
-                                          : "' are the same file");
+          // Appended piece by piece: GCC 12 warns of a string concatenation
+          // here that could overlap (-Wrestrict), wrongly.
+          error = "'";
+          error.append(MessagePath(a)).append("' and '").append(MessagePath(b));
+          if (options.outputIsFolder) {
+            error.append("' would both be answered in '")
+                .append(MessagePath(options.output / b.filename()))
+                .append("'");
+          } else {
+            error.append("' are the same file");
+          }
           return ParseOutcome::kUsageError;
         }
       }

@@ -612,4 +612,58 @@ TEST(ConversionTolerance, CountIsWhatTheConversionMakes) {
   }
 }
 
+// The warning before OK: more than a million new solids, or an answer of
+// more than 500 MB. A circle of radius 2000 at 1:100 gets 45 triangles for
+// 0.05 mm; each triangle line takes about 112 bytes.
+TEST(ConversionTolerance, HugeCountsWarn) {
+  struct Case {
+    int circles;
+    double tolerance;
+    int64_t triangles;
+    bool huge;
+  };
+  const Case kCases[] = {
+      {22222, 0.05, 22222 * 45, false},  // 999 990
+      {22223, 0.05, 22223 * 45, true},   // 1 000 035
+      {22223, 5, 22223 * 5, false},      // ceil(2 pi / (2 acos(1 - 500 / 2000)))
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.circles);
+    auto jg = Model({u"hs 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100"});
+    for (int i = 0; i < c.circles; ++i) jg->A_SolidC(i, 0, 2000, 1, 0, 0, kTurn, 100);
+    const NewSolidCount count = CountNewSolids(*jg, ByTolerance(c.tolerance));
+    EXPECT_EQ(c.triangles, count.triangles);
+    EXPECT_EQ(c.huge, count.Huge());
+  }
+  NewSolidCount big;
+  big.answerBytes = kHugeAnswerBytes + 1;
+  EXPECT_TRUE(big.Huge());
+  big.answerBytes = kHugeAnswerBytes;
+  EXPECT_FALSE(big.Huge());
+}
+
+// A drawing whose solids would need more entities than the indexes hold is
+// refused by tolerance as at a fixed count, before anything changes.
+TEST(ConversionTolerance, RefusedBeyondTheEntityLimit) {
+  struct Case {
+    int64_t limit;
+    bool ok;
+  };
+  // Three circle solids of 45 triangles each and a line: 1 + 3 + 135 entries.
+  const Case kCases[] = {{139, true}, {138, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.limit);
+    auto jg =
+        Model({u"hs 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100", u" 0 0 1 1"});
+    for (int i = 0; i < 3; ++i) jg->A_SolidC(i, 0, 2000, 1, 0, 0, kTurn, 100);
+    SetEntityLimitForTesting(c.limit);
+    const ConversionResult result = ConvertSolids(*jg, ByTolerance(0.05));
+    SetEntityLimitForTesting(0);
+    EXPECT_EQ(c.ok, result.ok) << result.error;
+    EXPECT_EQ(c.ok ? 139 : 4, jg->EntN());
+    EXPECT_EQ(c.ok ? 135 : 0, jg->EntSld3N());
+    EXPECT_EQ(c.ok, !jg->t_Mem.empty());
+  }
+}
+
 }  // namespace
