@@ -16,13 +16,28 @@ struct TJwwEntSldD;
 
 /// What to convert.
 struct ConversionChoices {
-  int32_t sep = 24;  ///< divisions, 3..999 (other values are clamped into that range)
-  bool ch1 = true;   ///< full-circle solids (fl 100)
-  bool ch2 = true;   ///< sector solids (fl 0)
-  bool ch3 = true;   ///< segment solids (fl 5)
-  bool ch4 = true;   ///< outside-of-circle solids (fl -1)
-  bool ch5 = true;   ///< ring solids ("so" and "sg")
+  /// Divisions, 3..999 (other values are clamped into that range): every
+  /// solid's number of divisions, or with `byTolerance` the most one may get.
+  int32_t sep = 24;
+  bool ch1 = true;  ///< full-circle solids (fl 100)
+  bool ch2 = true;  ///< sector solids (fl 0)
+  bool ch3 = true;  ///< segment solids (fl 5)
+  bool ch4 = true;  ///< outside-of-circle solids (fl -1)
+  bool ch5 = true;  ///< ring solids ("so" and "sg")
+  /// False: every solid gets `sep` divisions. True: each solid gets the fewest
+  /// divisions from 3 to `sep` that keep every point of its outline within
+  /// `tolerance` of the true curve (SolidDivisions).
+  bool byTolerance = false;
+  /// Millimetres on paper, > 0 (not positive: every solid gets `sep` and
+  /// misses it). In drawing units that is tolerance times the scale of the
+  /// solid's layer group (`hs`), or the tolerance itself when the data are
+  /// paper sizes (`bz`); see ToleranceInDrawing.
+  double tolerance = 0.05;
 };
+
+/// The tolerance the dialog and tamsu-convert start from: about half the
+/// thinnest pen.
+inline constexpr double kDefaultTolerance = 0.05;
 
 /// Receives the status texts as the work goes on.
 using StatusCallback = std::function<void(std::u16string_view status)>;
@@ -43,6 +58,7 @@ struct ConversionResult {
   std::string error;           ///< why, when not ok
   int64_t triangles = 0;       ///< triangle solids made
   int64_t quadrilaterals = 0;  ///< quadrilateral solids made
+  int64_t atMost = 0;  ///< tolerance mode: solids given the most divisions that still miss it
 };
 
 /// Converts in place and fills jg's output buffer with the answer. Does not
@@ -61,7 +77,11 @@ struct ConversionResult {
 /// are then empty.
 /// The new solids and their entries are made from the solids they come from
 /// each time they are read (EntityArray), so that the model grows by little
-/// more than a number per circle solid, whatever the number of divisions.
+/// more than a number per circle solid, whatever the number of divisions (by
+/// tolerance, a few more: where each fan, band and entry run starts). By
+/// tolerance each solid's divisions are worked out first (the progress then
+/// counts every solid twice), and a drawing whose new solids would not fit
+/// the 32-bit indexes is refused before anything changes, as at a fixed count.
 ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
                                const StatusCallback& status = {},
                                const ProgressCallback& progress = {});
@@ -106,3 +126,55 @@ bool IsCircleSolidChosen(const TJwwEntSldC& solid, const ConversionChoices& choi
 /// (cr * he - cr) / ri + 1, or `he` when that is <= 1e-10 or when ri is 0.
 /// Example: cr 10, he 0.5, ri 8 gives 0.375.
 double RingInnerFlattening(const TJwwEntSldD& ring, bool sgKind);
+
+/// The tolerance in drawing units for a solid of layer group `layerGroup`:
+/// `paperMillimetres` times the group's `hs` scale, or unchanged when "bz"
+/// was read (the data are paper sizes). A scale that is not a positive finite
+/// number (an `hs` field left empty reads as 0), and a group outside 0..15,
+/// count as 1:1.
+double ToleranceInDrawing(const TJGdata& jg, int32_t layerGroup, double paperMillimetres);
+
+/// The divisions of one solid under `choices`.
+struct SolidDivisions {
+  int32_t divisions = 0;  ///< pieces of its fan or band
+  bool atMost = false;    ///< tolerance mode: even the most misses the tolerance
+};
+
+/// The divisions of a circle solid's fan: `sep` (clamped to 3..999), or in
+/// tolerance mode the fewest from 3 to that many that keep the chords of its
+/// curve within the tolerance (FewestChordDivisions). The other edges of every
+/// kind are exact: the radii of sectors and full circles, the chord of a
+/// segment, the tangents of an outside-of-circle solid all run to the apex the
+/// fan is built around.
+SolidDivisions CircleSolidDivisions(const TJGdata& jg, const TJwwEntSldC& solid,
+                                    const ConversionChoices& choices);
+
+/// The divisions of a ring solid's band, as CircleSolidDivisions: in
+/// tolerance mode both its outer curve and its inner one (flattened by
+/// RingInnerFlattening) keep within the tolerance.
+SolidDivisions RingSolidDivisions(const TJGdata& jg, const TJwwEntSldD& ring, bool sgKind,
+                                  const ConversionChoices& choices);
+
+/// What OK (or tamsu-convert) would make under `choices`, counted without
+/// converting.
+struct NewSolidCount {
+  int64_t triangles = 0;       ///< new triangle solids
+  int64_t quadrilaterals = 0;  ///< new quadrilateral solids
+  int64_t atMost = 0;          ///< solids that got the most divisions and still miss the tolerance
+  int64_t answerBytes = 0;     ///< estimate of the answer's size in bytes
+  struct Kind {
+    int64_t solids = 0;     ///< solids of this kind that are converted
+    int64_t newSolids = 0;  ///< triangles or quadrilaterals they make
+  };
+  Kind full, sector, segment, outside;  ///< circle solids of fl 100, 0, 5, -1 (chosen ones only)
+  Kind ringO, ringG;                    ///< "so" and "sg" rings (when chosen)
+  /// More than kHugeNewSolids new solids, or an answer of more than
+  /// kHugeAnswerBytes: worth a warning before OK, as Jw_cad reads all of it back.
+  bool Huge() const;
+};
+inline constexpr int64_t kHugeNewSolids = 1'000'000;
+inline constexpr int64_t kHugeAnswerBytes = int64_t{500} * 1024 * 1024;
+
+/// Counts what ConvertSolids would make of `jg` under `choices`: the same
+/// triangles and quadrilaterals, solid for solid, without changing anything.
+NewSolidCount CountNewSolids(const TJGdata& jg, const ConversionChoices& choices);

@@ -1,8 +1,11 @@
 // TForm1: the dialog's handlers in their order of steps, and the settings
-// file (eight lines beside the program: left, top, divisions, five boxes).
+// file (ten lines beside the program: left, top, divisions, five boxes, the
+// way of dividing, the tolerance).
 #include "app/Unit1.h"
 
 #include <array>
+#include <charconv>
+#include <system_error>
 
 #include "app/Conversion.h"
 #include "drawing/JwwGaibu.h"
@@ -29,12 +32,105 @@ int32_t ClampDivisions(int32_t n) {
   return n;
 }
 
+bool Blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; }
+
+std::u16string_view Trimmed(std::u16string_view text) {
+  while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// "1234567" as "1,234,567".
+void AppendGroupedDigits(std::u16string& out, int64_t n) {
+  if (n < 0) {
+    out += u'-';
+    n = -n;
+  }
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  const auto length = end - digits;
+  for (auto i = 0; i < length; ++i) {
+    if (i > 0 && (length - i) % 3 == 0) out += u',';
+    out += static_cast<char16_t>(digits[i]);
+  }
+}
+
+// Line 9 of the settings file: "0" divides by the count, "1" by the
+// tolerance; anything else is no valid line.
+bool ModeFromLine(std::u16string_view line, bool& byTolerance) {
+  line = Trimmed(line);
+  if (line == u"0" || line == u"1") {
+    byTolerance = line == u"1";
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+double ToleranceFromText(std::u16string_view text) {
+  text = Trimmed(text);
+  // Full-width digits and point as the input method types them; nothing but
+  // digits and one point, so that signs, exponents, "inf" and "nan" (which
+  // from_chars would take) are refused.
+  std::string ascii;
+  bool point = false, digit = false;
+  for (const char16_t c : text) {
+    if (ascii.size() >= 64) return -1;
+    if (c >= u'0' && c <= u'9') {
+      ascii += static_cast<char>(c);
+      digit = true;
+    } else if (c >= u'０' && c <= u'９') {
+      ascii += static_cast<char>('0' + (c - u'０'));
+      digit = true;
+    } else if ((c == u'.' || c == u'．') && !point) {
+      ascii += '.';
+      point = true;
+    } else {
+      return -1;
+    }
+  }
+  if (!digit) return -1;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::fixed);
+  if (error != std::errc() || end != ascii.data() + ascii.size()) return -1;
+  if (!(value >= kMinTolerance && value <= kMaxTolerance)) return -1;
+  return value;
+}
+
+std::u16string ToleranceText(double tolerance) {
+  char buffer[400];  // room for any double in fixed notation
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, tolerance, std::chars_format::fixed).ptr;
+  return std::u16string(buffer, end);
+}
+
+std::u16string NewSolidCountStatus(const NewSolidCount& count) {
+  std::u16string text;
+  if (!count.Huge()) {
+    text += u"三角ソリッド ";
+    AppendGroupedDigits(text, count.triangles);
+    text += u" 個、四角ソリッド ";
+    AppendGroupedDigits(text, count.quadrilaterals);
+    text += u" 個を作ります";
+    return text;
+  }
+  // Jw_cad has to read all of the answer back: the line says how big it will
+  // be, in short words, so that it fits the 460 pixels with ten-digit counts.
+  constexpr int64_t kMegabyte = int64_t{1024} * 1024;
+  text += u"多すぎます：三角 ";
+  AppendGroupedDigits(text, count.triangles);
+  text += u" 個・四角 ";
+  AppendGroupedDigits(text, count.quadrilaterals);
+  text += u" 個、約 ";
+  AppendGroupedDigits(text, (count.answerBytes + kMegabyte / 2) / kMegabyte);
+  text += u" MB";
+  return text;
+}
+
 int32_t DivisionsFromText(std::u16string_view text) {
-  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  text = Trimmed(text);
   if (text.empty()) return -1;
   int32_t value = 0;
   for (const char16_t c : text) {
@@ -74,20 +170,101 @@ void TForm1::FormShow() {
   unreadable_ = !read && !missing_;
   JG->S_Init();
   view_.SetEditText(IntToText(sep));
+  view_.SetToleranceText(ToleranceText(tolerance));
+  view_.SetByTolerance(byTolerance);
   const std::array<bool, 5> boxes = {ch1, ch2, ch3, ch4, ch5};
   for (int box = 1; box <= 5; ++box) view_.SetChecked(box, boxes[box - 1]);
-  std::u16string status = u"円ソリッド：";
-  AppendIntText(status, JG->EntSldCN());
-  status += u" 円環ソリッド：";
-  AppendIntText(status, JG->EntSldON() + JG->EntSldGN());
-  // Started by hand, without a file from Jw_cad: there is nothing to answer.
-  view_.SetStatus(missing_ ? kNoExchangeFileStatus : std::u16string_view(status));
-  if (unreadable_) Fail(kCannotReadMessage, kReadRemedy);
+  shown_ = true;
+  if (missing_) {
+    // Started by hand, without a file from Jw_cad: there is nothing to answer.
+    view_.SetStatus(kNoExchangeFileStatus);
+  } else if (unreadable_) {
+    Fail(kCannotReadMessage, kReadRemedy);
+  } else {
+    ChoicesChange();
+  }
+}
+
+bool TForm1::ChoicesFromControls(ConversionChoices& choices, std::u16string_view& problem) const {
+  choices.byTolerance = view_.ByTolerance();
+  if (choices.byTolerance) {
+    choices.tolerance = ToleranceFromText(view_.ToleranceText());
+    choices.sep = kMaxDivisions;
+    if (choices.tolerance < 0) {
+      problem = kToleranceMessage;
+      return false;
+    }
+  } else {
+    choices.sep = DivisionsFromText(view_.EditText());
+    choices.tolerance = tolerance;
+    if (choices.sep < 0) {
+      problem = kDivisionsMessage;
+      return false;
+    }
+  }
+  choices.ch1 = view_.Checked(1);
+  choices.ch2 = view_.Checked(2);
+  choices.ch3 = view_.Checked(3);
+  choices.ch4 = view_.Checked(4);
+  choices.ch5 = view_.Checked(5);
+  if (!(choices.ch1 || choices.ch2 || choices.ch3 || choices.ch4 || choices.ch5)) {
+    problem = kNoKindChosenMessage;
+    return false;
+  }
+  return true;
+}
+
+void TForm1::ChoicesChange() {
+  // Before the show ends (the view reports the boxes being filled), after an
+  // unreadable file or without one, and once closing, the line says
+  // something else.
+  if (!shown_ || closed_ || !JG || missing_ || unreadable_) return;
+  ConversionChoices choices;
+  std::u16string_view problem;
+  if (!ChoicesFromControls(choices, problem)) {
+    counted_ = false;
+    view_.SetStatus(problem);
+    return;
+  }
+  // Typing a blank, or the same number again, changes nothing: the count
+  // reads every solid of the drawing, which a huge one makes slow.
+  const ConversionChoices& last = lastCounted_;
+  if (counted_ && choices.byTolerance == last.byTolerance && choices.ch1 == last.ch1 &&
+      choices.ch2 == last.ch2 && choices.ch3 == last.ch3 && choices.ch4 == last.ch4 &&
+      choices.ch5 == last.ch5 &&
+      (choices.byTolerance ? choices.tolerance == last.tolerance : choices.sep == last.sep)) {
+    return;
+  }
+  ShowCount(choices);
+}
+
+void TForm1::ShowCount(const ConversionChoices& choices) {
+  lastCounted_ = choices;
+  counted_ = true;
+  if (CountConvertible(*JG, choices).Nothing()) {
+    view_.SetStatus(kNothingToConvertStatus);
+    return;
+  }
+  view_.SetStatus(NewSolidCountStatus(CountNewSolids(*JG, choices)));
+}
+
+void TForm1::ChooseMode(bool byToleranceNow) {
+  view_.SetByTolerance(byToleranceNow);
+  if (byToleranceNow) {
+    view_.SelectToleranceText();
+  } else {
+    view_.SelectEditText();
+  }
+  ChoicesChange();
 }
 
 ConversionChoices TForm1::Choices() const {
   ConversionChoices choices;
-  choices.sep = sep;
+  // By the tolerance, each solid may take up to the most divisions: the
+  // division box's count is then not used.
+  choices.sep = byTolerance ? kMaxDivisions : sep;
+  choices.byTolerance = byTolerance;
+  choices.tolerance = tolerance;
   choices.ch1 = ch1;
   choices.ch2 = ch2;
   choices.ch3 = ch3;
@@ -116,15 +293,28 @@ void TForm1::Fail(std::u16string_view status, std::u16string_view remedy) {
 }
 
 void TForm1::Button1Click() {
-  // A division count the box does not hold is said, not silently replaced:
-  // the count is kept for next time, and a wrong one would stay unnoticed.
-  const int32_t divisions = DivisionsFromText(view_.EditText());
-  if (divisions < 0) {
-    view_.ShowMessage(kDivisionsMessage);
-    view_.SelectEditText();
-    return;
+  // A division count or tolerance the box does not hold is said, not
+  // silently replaced: the value is kept for next time, and a wrong one
+  // would stay unnoticed. Only the chosen way's box is read.
+  const bool byToleranceNow = view_.ByTolerance();
+  if (byToleranceNow) {
+    const double typed = ToleranceFromText(view_.ToleranceText());
+    if (typed < 0) {
+      view_.ShowMessage(kToleranceMessage);
+      view_.SelectToleranceText();
+      return;
+    }
+    tolerance = typed;
+  } else {
+    const int32_t divisions = DivisionsFromText(view_.EditText());
+    if (divisions < 0) {
+      view_.ShowMessage(kDivisionsMessage);
+      view_.SelectEditText();
+      return;
+    }
+    sep = divisions;
   }
-  sep = divisions;
+  byTolerance = byToleranceNow;
   ch1 = view_.Checked(1);
   ch2 = view_.Checked(2);
   ch3 = view_.Checked(3);
@@ -168,6 +358,8 @@ void TForm1::OpenDatFile() {
   Fmy = 50;
   sep = 24;
   ch1 = ch2 = ch3 = ch4 = ch5 = true;
+  byTolerance = false;
+  tolerance = kDefaultTolerance;
   if (!FileExistsSafe(DatFile)) return;
   LoadedText file;
   if (!LoadTextFile(DatFile, file)) return;
@@ -179,6 +371,14 @@ void TForm1::OpenDatFile() {
   bool* const boxes[5] = {&ch1, &ch2, &ch3, &ch4, &ch5};
   for (size_t i = 0; i < 5 && 3 + i < n; ++i) *boxes[i] = TextToBool(lines[3 + i]);
   sep = ClampDivisions(sep);
+  // Lines 9 and 10 came later: a file of the first versions has eight lines
+  // and keeps the defaults for them. A line that holds no valid value keeps
+  // its own default only.
+  if (n > 8) ModeFromLine(lines[8], byTolerance);
+  if (n > 9) {
+    const double read = ToleranceFromText(lines[9]);
+    if (read > 0) tolerance = read;
+  }
 }
 
 void TForm1::SaveDatFile() {
@@ -191,6 +391,8 @@ void TForm1::SaveDatFile() {
   line(IntToText(Fmy));
   line(IntToText(sep));
   for (bool b : {ch1, ch2, ch3, ch4, ch5}) line(BoolToText(b));
+  line(byTolerance ? u"1" : u"0");
+  line(ToleranceText(tolerance));
   // Replaced atomically: when the new settings cannot be written (a full
   // disk, a read-only file), the old ones stay whole for the next run.
   ReplaceFileAtomically(DatFile, EncodeText(text, TextEncoding::Utf8));

@@ -10,11 +10,14 @@
 #include <string_view>
 #include <utility>
 
+#include "app/Conversion.h"
+
 class TJGdata;
-struct ConversionChoices;
 
 /// What TForm1 needs of the window that shows it. Check boxes are numbered
-/// 1 to 5 (CheckBox1 .. CheckBox5).
+/// 1 to 5 (CheckBox1 .. CheckBox5). The way of dividing is a choice of two:
+/// the division count (the division box, Edit1) or the tolerance on paper
+/// (the tolerance box, Edit2); only the chosen one's box takes input.
 class TForm1View {
  public:
   virtual ~TForm1View() = default;
@@ -37,6 +40,16 @@ class TForm1View {
   /// Gives the division box (Edit1) the focus with all of its text selected,
   /// so that what is typed next replaces it.
   virtual void SelectEditText() = 0;
+  /// True when the tolerance is chosen (RadioButton2), false for the
+  /// division count (RadioButton1).
+  virtual bool ByTolerance() const = 0;
+  /// Chooses the way of dividing: ticks its radio button, enables its box
+  /// and greys out the other one.
+  virtual void SetByTolerance(bool byTolerance) = 0;
+  virtual std::u16string ToleranceText() const = 0;
+  virtual void SetToleranceText(std::u16string_view text) = 0;
+  /// As SelectEditText, for the tolerance box (Edit2).
+  virtual void SelectToleranceText() = 0;
 };
 
 /// The dialog's fields and handlers. One instance per run; it owns the
@@ -54,8 +67,17 @@ class TForm1 {
   /// once, as the window is first shown.
   void FormShow();
   /// OK: takes the controls' values; closes confirmed, or says what is
-  /// missing (a division count of 3 to 999, a kind) and stays open.
+  /// missing (a division count of 3 to 999 or a tolerance of 0.001 to 100
+  /// mm, whichever is chosen; a kind) and stays open.
   void Button1Click();
+  /// A check box was ticked or unticked, or the text of either box changed:
+  /// the status line counts again what OK would make (when the choices
+  /// differ from the last count: the count reads every solid).
+  void ChoicesChange();
+  /// The user chose a way of dividing (its radio button, or the access key
+  /// of its box): the view shows the choice, its box gets the focus with its
+  /// text selected, and the status line counts again.
+  void ChooseMode(bool byTolerance);
   /// Cancel: closes without writing anything.
   void Button2Click();
   /// Runs the conversion and saves the settings when confirmed; frees JG.
@@ -64,7 +86,9 @@ class TForm1 {
 
   /// Defaults, then whatever the settings file holds.
   void OpenDatFile();
-  /// Writes the eight settings lines; deletes the file when that fails.
+  /// Writes the ten settings lines (the eight of the first versions, then
+  /// the way of dividing and the tolerance); replaced atomically, the old
+  /// file stays whole when that fails.
   void SaveDatFile();
   /// Converts, then writes the answer over the exchange file. When the
   /// conversion is refused or the answer cannot be written, the message box
@@ -80,24 +104,33 @@ class TForm1 {
   /// Full path of the exchange file, read on show and written on OK.
   std::filesystem::path TempFilePath() const;
 
-  std::filesystem::path ExeFolder;  ///< folder of the program; set by FormShow
-  std::filesystem::path DatFile;    ///< the settings file; set by FormShow
-  bool OKflag = false;              ///< the user confirmed with OK
-  int32_t Fmx = 50;                 ///< window left, screen pixels
-  int32_t Fmy = 50;                 ///< window top, screen pixels
-  int32_t sep = 24;                 ///< divisions, 3..999
-  bool ch1 = true;                  ///< full-circle solids
-  bool ch2 = true;                  ///< sector solids
-  bool ch3 = true;                  ///< segment solids
-  bool ch4 = true;                  ///< outside-of-circle solids
-  bool ch5 = true;                  ///< ring solids
-  std::unique_ptr<TJGdata> JG;      ///< the drawing model, from FormShow to FormClose
+  std::filesystem::path ExeFolder;       ///< folder of the program; set by FormShow
+  std::filesystem::path DatFile;         ///< the settings file; set by FormShow
+  bool OKflag = false;                   ///< the user confirmed with OK
+  int32_t Fmx = 50;                      ///< window left, screen pixels
+  int32_t Fmy = 50;                      ///< window top, screen pixels
+  int32_t sep = 24;                      ///< divisions, 3..999
+  bool ch1 = true;                       ///< full-circle solids
+  bool ch2 = true;                       ///< sector solids
+  bool ch3 = true;                       ///< segment solids
+  bool ch4 = true;                       ///< outside-of-circle solids
+  bool ch5 = true;                       ///< ring solids
+  bool byTolerance = false;              ///< divide by the tolerance, not by sep
+  double tolerance = kDefaultTolerance;  ///< paper millimetres, kMinTolerance..kMaxTolerance
+  std::unique_ptr<TJGdata> JG;           ///< the drawing model, from FormShow to FormClose
 
  private:
   /// Says in the status line and a message box that the run failed, with
   /// what to do; the program will exit with 1.
   void Fail(std::u16string_view status, std::u16string_view remedy);
-  ConversionChoices Choices() const;  ///< sep and ch1 to ch5
+  /// sep (or, by the tolerance, the most divisions), ch1 to ch5, the
+  /// tolerance.
+  ConversionChoices Choices() const;
+  /// The choices the controls hold now, or the text that says which box
+  /// holds no valid value (or that no kind is ticked).
+  bool ChoicesFromControls(ConversionChoices& choices, std::u16string_view& problem) const;
+  /// The status line before OK: what OK would make under `choices`.
+  void ShowCount(const ConversionChoices& choices);
   /// True, with the reason in the status line, when OK has nothing to do:
   /// no exchange file, or no solid of a chosen kind in it.
   bool NothingToConvert();
@@ -109,6 +142,9 @@ class TForm1 {
   bool unreadable_ = false;   ///< the exchange file exists but could not be read
   bool interrupted_ = false;  ///< Escape stopped the writing of the answer
   bool failed_ = false;
+  bool shown_ = false;    ///< FormShow has filled the controls
+  bool counted_ = false;  ///< lastCounted_ holds the choices of the status line's count
+  ConversionChoices lastCounted_;
 };
 
 /// The dialog's fixed texts, shared by the front ends.
@@ -126,8 +162,8 @@ inline constexpr std::u16string_view kReadRemedy =
     u"Jw_cad の外部変形からもう一度実行して下さい。ほかのプログラム（ウイルス対策ソフトなど）が"
     u"JWC_TEMP.TXT を開いていると読めないことがあります。";
 inline constexpr std::u16string_view kConvertRemedy =
-    u"図形が多すぎて、変換したあとの図形がメモリに入りません。分割数を小さくするか、選択する図形を"
-    u"減らして、もう一度実行して下さい。";
+    u"図形が多すぎて、変換したあとの図形がメモリに入りません。分割数を小さくするか、許容差を"
+    u"大きくするか、選択する図形を減らして、もう一度実行して下さい。";
 inline constexpr std::u16string_view kChangedRemedy =
     u"変換の間にほかのプログラムが JWC_TEMP.TXT を書き換えました。Jw_cad の外部変形から"
     u"もう一度実行して下さい。";
@@ -167,6 +203,37 @@ extern const std::u16string_view kCheckBoxCaptions[5];
 /// Lowest and highest division count.
 inline constexpr int32_t kMinDivisions = 3;
 inline constexpr int32_t kMaxDivisions = 999;
+
+/// The two ways of dividing (RadioButton1, RadioButton2) and the tolerance
+/// box's label, which says its unit: millimetres on the printed drawing.
+inline constexpr std::u16string_view kByDivisionsCaption = u"分割数(&C)";
+inline constexpr std::u16string_view kByToleranceCaption = u"許容差(&T)";
+inline constexpr std::u16string_view kToleranceUnitCaption = u"（図寸 mm）";
+/// Smallest and largest tolerance, paper millimetres: a thousandth of a
+/// millimetre is far below any pen and printer; 100 mm is a tenth of an A0
+/// sheet, beyond which every curve would take the fewest divisions.
+inline constexpr double kMinTolerance = 0.001;
+inline constexpr double kMaxTolerance = 100;
+/// OK with a tolerance box that holds no number in that range.
+inline constexpr std::u16string_view kToleranceMessage =
+    u"許容差には 0.001 から 100 までの数（図寸 mm）を入れてください。";
+/// How many characters the tolerance box takes (as kDivisionsMaxLength).
+inline constexpr int kToleranceMaxLength = 12;
+
+/// The tolerance the box holds, in paper millimetres: a number from 0.001 to
+/// 100 with an optional decimal point, in half-width or full-width digits
+/// and points ("０．０５", as the Japanese input method types it), blanks
+/// (also "　") around it allowed. Anything else, signs, exponents and a comma
+/// included, is -1.
+double ToleranceFromText(std::u16string_view text);
+/// The tolerance as the box and the settings file show it: the shortest
+/// text that reads back as the same number (0.05 is "0.05").
+std::u16string ToleranceText(double tolerance);
+
+/// Text of the dialog's status line for `count` (Japanese), e.g.
+/// "三角ソリッド 1,234 個、四角ソリッド 56 個を作ります"; when Huge(), a
+/// warning with the answer's size that Jw_cad has to read back.
+std::u16string NewSolidCountStatus(const NewSolidCount& count);
 
 /// The division count the box holds: a whole number from 3 to 999 in
 /// half-width or full-width digits ("２４", as the Japanese input method

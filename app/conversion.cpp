@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,25 +55,63 @@ class ProgressReporter {
   int64_t total_;
 };
 
-// The fans of circle solids, `sep` triangles each, made from the solids as
-// they are read. Triangle k of a fan runs from rim point k to rim point k + 1
-// and on to the apex; the rim's parameter is accumulated by repeated addition
-// from the start angle, and every rim point is computed once when the
-// triangles are read in order.
+// How many pieces each fan or band gets, and where each one's pieces start
+// in the run of new solids. Two kinds, so that the fixed count keeps its
+// arithmetic and pays nothing per solid for the other.
+//
+// Every solid the same number of pieces.
+struct EqualDivisions {
+  int32_t sep = 0;
+  size_t Total(size_t solids) const { return solids * static_cast<size_t>(sep); }
+  int32_t Of(size_t /*solid*/) const { return sep; }
+  size_t Start(size_t solid) const { return solid * static_cast<size_t>(sep); }
+  /// The solid piece i belongs to, and its place among that solid's pieces.
+  std::pair<size_t, int32_t> Locate(size_t i, size_t /*last*/) const {
+    return {i / static_cast<size_t>(sep), static_cast<int32_t>(i % static_cast<size_t>(sep))};
+  }
+};
+
+// Each solid its own number: starts[s] is where the pieces of solid s start,
+// and the last element the total (4 bytes a solid; the run never exceeds the
+// 32-bit indexes).
+struct ListedDivisions {
+  std::shared_ptr<const std::vector<uint32_t>> starts;
+  size_t Total(size_t /*solids*/) const { return starts->back(); }
+  int32_t Of(size_t solid) const {
+    return static_cast<int32_t>((*starts)[solid + 1] - (*starts)[solid]);
+  }
+  size_t Start(size_t solid) const { return (*starts)[solid]; }
+  /// As EqualDivisions::Locate; `last`, the solid located before, answers a
+  /// reading in rising order without a search.
+  std::pair<size_t, int32_t> Locate(size_t i, size_t last) const {
+    const std::vector<uint32_t>& v = *starts;
+    for (size_t s = last; s < last + 2 && s + 1 < v.size(); ++s) {
+      if (v[s] <= i && i < v[s + 1]) return {s, static_cast<int32_t>(i - v[s])};
+    }
+    const auto s = static_cast<size_t>(std::upper_bound(v.begin(), v.end(), i) - v.begin()) - 1;
+    return {s, static_cast<int32_t>(i - v[s])};
+  }
+};
+
+// The fans of circle solids, as many triangles each as `Divisions` gives it,
+// made from the solids as they are read. Triangle k of a fan runs from rim
+// point k to rim point k + 1 and on to the apex; the rim's parameter is
+// accumulated by repeated addition from the start angle, and every rim point
+// is computed once when the triangles are read in order.
+template <class Divisions>
 class FanMaker final : public RecordMaker<TJwwEntSld3> {
  public:
   using Solids = EntityArray<TJwwEntSldC>::Stored;
   /// `chosen` names the solids that make fans, in rising order; empty when all do.
   FanMaker(std::shared_ptr<const Solids> solids, std::shared_ptr<const std::vector<int32_t>> chosen,
-           int32_t sep)
-      : solids_(std::move(solids)), chosen_(std::move(chosen)), sep_(sep) {}
+           Divisions divisions)
+      : solids_(std::move(solids)), chosen_(std::move(chosen)), div_(std::move(divisions)) {}
   size_t Count() const override {
-    return (chosen_->empty() ? solids_->size() : chosen_->size()) * static_cast<size_t>(sep_);
+    return div_.Total(chosen_->empty() ? solids_->size() : chosen_->size());
   }
 
   TJwwEntSld3 Make(size_t i) const override {
-    const size_t fan = i / static_cast<size_t>(sep_);
-    const auto k = static_cast<int32_t>(i % static_cast<size_t>(sep_));
+    const auto [fan, k] = div_.Locate(i, at_.fan);
     if (fan != at_.fan || k < at_.k) Begin(fan);
     const TJwwEntSldC& c = Solid(fan);
     while (at_.k < k) {  // read out of order: the points before are needed for the bits
@@ -104,7 +143,7 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
     const TJwwEntSldC& c = Solid(fan);
     at_.fan = fan;
     at_.k = 0;
-    at_.step = c.da / sep_;
+    at_.step = c.da / div_.Of(fan);
     at_.t = c.sa;
     at_.p = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, at_.t);
     at_.apex = Point{c.cx, c.cy};  // full circle and sector
@@ -127,25 +166,24 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
   };
   std::shared_ptr<const Solids> solids_;                // the circle solids as converted
   std::shared_ptr<const std::vector<int32_t>> chosen_;  // which of them make fans; empty: all
-  int32_t sep_;
+  Divisions div_;
   mutable Cursor at_;
 };
 
-// The bands of ring solids ("so" rings, then "sg" rings), `sep`
-// quadrilaterals each, made from the rings as they are read. Quadrilateral k
-// runs from the outer rim point k to the inner one, on to inner and outer
-// rim point k + 1.
+// The bands of ring solids ("so" rings, then "sg" rings), as many
+// quadrilaterals each as `Divisions` gives it, made from the rings as they
+// are read. Quadrilateral k runs from the outer rim point k to the inner one,
+// on to inner and outer rim point k + 1.
+template <class Divisions>
 class BandMaker final : public RecordMaker<TJwwEntSld4> {
  public:
-  BandMaker(TJGdata::Records<TJwwEntSldD> ringsO, TJGdata::Records<TJwwEntSldD> ringsG, int32_t sep)
-      : ringsO_(std::move(ringsO)), ringsG_(std::move(ringsG)), sep_(sep) {}
-  size_t Count() const override {
-    return (ringsO_.size() + ringsG_.size()) * static_cast<size_t>(sep_);
-  }
+  BandMaker(TJGdata::Records<TJwwEntSldD> ringsO, TJGdata::Records<TJwwEntSldD> ringsG,
+            Divisions divisions)
+      : ringsO_(std::move(ringsO)), ringsG_(std::move(ringsG)), div_(std::move(divisions)) {}
+  size_t Count() const override { return div_.Total(ringsO_.size() + ringsG_.size()); }
 
   TJwwEntSld4 Make(size_t i) const override {
-    const size_t band = i / static_cast<size_t>(sep_);
-    const auto k = static_cast<int32_t>(i % static_cast<size_t>(sep_));
+    const auto [band, k] = div_.Locate(i, at_.band);
     if (band != at_.band || k < at_.k) Begin(band);
     const TJwwEntSldD& r = Ring(band);
     while (at_.k < k) {
@@ -183,7 +221,7 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
     at_.band = band;
     at_.k = 0;
     at_.hi = RingInnerFlattening(r, band >= ringsO_.size());
-    at_.step = r.da / sep_;
+    at_.step = r.da / div_.Of(band);
     at_.t = r.sa;
     at_.po = RimPoint(r.cx, r.cy, r.cr, r.he, r.ka, at_.t);
     at_.pi = RimPoint(r.cx, r.cy, r.ri, at_.hi, r.ka, at_.t);
@@ -200,46 +238,57 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
   };
   TJGdata::Records<TJwwEntSldD> ringsO_;
   TJGdata::Records<TJwwEntSldD> ringsG_;
-  int32_t sep_;
+  Divisions div_;
   mutable Cursor at_;
 };
 
 // What the circle-solid step made: the fans of the chosen solids, in the
 // order of EntSldC, from triangle `base3` of EntSld3 on.
+template <class Divisions>
 struct Fans {
   std::shared_ptr<const EntityArray<TJwwEntSldC>::Stored> solids;  // as they were converted
   std::shared_ptr<const std::vector<int32_t>> chosen;  // those that make fans, rising; empty: all
+  Divisions divisions;                                 // of the fans, by fan number
   int64_t base3 = 0;
   int64_t made = 0;  // triangles
 };
 
 // What the ring-solid step made: the bands of the "so" rings, then those of
 // the "sg" rings, from quadrilateral `base4` of EntSld4 on.
+template <class Divisions>
 struct Bands {
+  Divisions divisions;  // of the bands, by band number
   int64_t base4 = 0;
   int64_t ringsO = 0;  // "so" rings, whose bands come first
   int64_t ringsG = 0;
   int64_t made = 0;  // quadrilaterals
 };
 
+// The fan number of circle solid `no`: its place among the chosen solids
+// (`chosen` empty: all are chosen).
+int64_t FanOf(const std::vector<int32_t>& chosen, int32_t no) {
+  return chosen.empty() ? no : std::lower_bound(chosen.begin(), chosen.end(), no) - chosen.begin();
+}
+
 // The order list after the conversion: every entry as it was sent, in its
 // place; the entry of a converted solid is withdrawn (kind 0) and followed at
 // once by the entries of its fan or band, so that each new solid is written
 // where its solid was and the host paints everything in the order it had.
 // Made as it is read, from the entries as they were and the positions of the
-// converted ones: one number per converted solid, whatever the divisions.
+// converted ones: one number per converted solid, whatever the divisions, and
+// with divisions of their own one more (`places`: the new entries before each
+// converted solid's, by its place among the converted ones).
+template <class Divisions>
 class SelectionOrder final : public RecordMaker<TJwwEntNo> {
  public:
   SelectionOrder(EntityArray<TJwwEntNo>::Stored entries, std::vector<int32_t> converted,
-                 int32_t sep, Fans fans, Bands bands)
+                 Divisions places, Fans<Divisions> fans, Bands<Divisions> bands)
       : entries_(std::move(entries)),
         converted_(std::move(converted)),
-        sep_(sep),
+        places_(std::move(places)),
         fans_(std::move(fans)),
-        bands_(bands) {}
-  size_t Count() const override {
-    return entries_.size() + converted_.size() * static_cast<size_t>(sep_);
-  }
+        bands_(std::move(bands)) {}
+  size_t Count() const override { return entries_.size() + places_.Total(converted_.size()); }
 
   TJwwEntNo Make(size_t i) const override {
     const size_t m = ConvertedUpTo(i);
@@ -247,16 +296,16 @@ class SelectionOrder final : public RecordMaker<TJwwEntNo> {
       const size_t offset = i - Start(m - 1);
       const TJwwEntNo& entry = entries_[static_cast<size_t>(converted_[m - 1])];
       if (offset == 0) return TJwwEntNo{kKindRemoved, entry.no};
-      if (offset <= static_cast<size_t>(sep_)) return NewSolid(m - 1, entry, offset - 1);
+      if (offset <= static_cast<size_t>(places_.Of(m - 1))) {
+        return NewSolid(m - 1, entry, offset - 1);
+      }
     }
-    return entries_[i - m * static_cast<size_t>(sep_)];
+    return entries_[i - places_.Start(m)];
   }
 
  private:
   // Where the withdrawn entry of converted solid m stands in the new list.
-  size_t Start(size_t m) const {
-    return static_cast<size_t>(converted_[m]) + m * static_cast<size_t>(sep_);
-  }
+  size_t Start(size_t m) const { return static_cast<size_t>(converted_[m]) + places_.Start(m); }
   // How many converted solids have their withdrawn entry at or before i. The
   // writer reads in rising order, which the cursor answers without a search.
   size_t ConvertedUpTo(size_t i) const {
@@ -289,15 +338,16 @@ class SelectionOrder final : public RecordMaker<TJwwEntNo> {
     if (at_.solid != m) {
       at_.solid = m;
       if (entry.yn == kKindSolidC) {
-        const std::vector<int32_t>& chosen = *fans_.chosen;
-        const int64_t fan =
-            chosen.empty()
-                ? entry.no
-                : std::lower_bound(chosen.begin(), chosen.end(), entry.no) - chosen.begin();
-        at_.first = TJwwEntNo{kKindSolid3, static_cast<int32_t>(fans_.base3 + fan * sep_)};
+        const auto fan = static_cast<size_t>(FanOf(*fans_.chosen, entry.no));
+        at_.first = TJwwEntNo{
+            kKindSolid3,
+            static_cast<int32_t>(fans_.base3 + static_cast<int64_t>(fans_.divisions.Start(fan)))};
       } else {
-        const int64_t band = entry.yn == kKindSolidO ? entry.no : bands_.ringsO + entry.no;
-        at_.first = TJwwEntNo{kKindSolid4, static_cast<int32_t>(bands_.base4 + band * sep_)};
+        const auto band =
+            static_cast<size_t>(entry.yn == kKindSolidO ? entry.no : bands_.ringsO + entry.no);
+        at_.first = TJwwEntNo{
+            kKindSolid4, static_cast<int32_t>(bands_.base4 +
+                                              static_cast<int64_t>(bands_.divisions.Start(band)))};
       }
     }
     return TJwwEntNo{at_.first.yn, at_.first.no + static_cast<int32_t>(k)};
@@ -310,17 +360,20 @@ class SelectionOrder final : public RecordMaker<TJwwEntNo> {
   };
   EntityArray<TJwwEntNo>::Stored entries_;  // as they were sent, converted ones included
   std::vector<int32_t> converted_;          // positions of the converted solids' entries
-  int32_t sep_;
-  Fans fans_;
-  Bands bands_;
+  Divisions places_;
+  Fans<Divisions> fans_;
+  Bands<Divisions> bands_;
   mutable Cursor at_;
 };
 
 // Appends the fans of the chosen circle solids to EntSld3 (their entries are
-// placed by PlaceNewSolids).
-Fans ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32_t sep,
-                         ProgressReporter& progress, int64_t& solidsDone) {
-  Fans fans;
+// placed by PlaceNewSolids). `divisions` gives each fan its pieces, by fan
+// number.
+template <class Divisions>
+Fans<Divisions> ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices,
+                                    Divisions divisions, ProgressReporter& progress,
+                                    int64_t& solidsDone) {
+  Fans<Divisions> fans;
   fans.base3 = jg.EntSld3N();
   const int64_t circleCount = jg.EntSldCN();
 
@@ -344,21 +397,30 @@ Fans ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices, int32_t 
     }
   }
   fans.chosen = std::move(chosen);
-  fans.made = chosenCount * sep;
-  if (fans.made > 0) jg.EntSld3.Append(std::make_unique<FanMaker>(fans.solids, fans.chosen, sep));
+  fans.divisions = std::move(divisions);
+  fans.made = static_cast<int64_t>(fans.divisions.Total(static_cast<size_t>(chosenCount)));
+  if (fans.made > 0) {
+    jg.EntSld3.Append(
+        std::make_unique<FanMaker<Divisions>>(fans.solids, fans.chosen, fans.divisions));
+  }
   progress.Finish(solidsDone);
   return fans;
 }
 
 // Appends the bands of every ring solid to EntSld4 and empties the ring
 // arrays (their entries are withdrawn and replaced by PlaceNewSolids).
-Bands ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress, int64_t& solidsDone) {
-  Bands bands;
+template <class Divisions>
+Bands<Divisions> ConvertRingSolids(TJGdata& jg, Divisions divisions, ProgressReporter& progress,
+                                   int64_t& solidsDone) {
+  Bands<Divisions> bands;
   bands.base4 = jg.EntSld4N();
   bands.ringsO = jg.EntSldON();
   bands.ringsG = jg.EntSldGN();
-  bands.made = (bands.ringsO + bands.ringsG) * sep;
-  auto maker = std::make_unique<BandMaker>(std::move(jg.EntSldO), std::move(jg.EntSldG), sep);
+  bands.divisions = std::move(divisions);
+  bands.made =
+      static_cast<int64_t>(bands.divisions.Total(static_cast<size_t>(bands.ringsO + bands.ringsG)));
+  auto maker = std::make_unique<BandMaker<Divisions>>(std::move(jg.EntSldO), std::move(jg.EntSldG),
+                                                      bands.divisions);
   decltype(jg.EntSldO)().swap(jg.EntSldO);
   decltype(jg.EntSldG)().swap(jg.EntSldG);
   if (bands.made > 0) jg.EntSld4.Append(std::move(maker));
@@ -370,11 +432,17 @@ Bands ConvertRingSolids(TJGdata& jg, int32_t sep, ProgressReporter& progress, in
 // Withdraws the entries of the converted solids and puts the entries of
 // their fans and bands right after them. Once the ring arrays are gone no
 // entry may refer to them any more: with rings converted, every ring entry
-// is withdrawn.
-void PlaceNewSolids(TJGdata& jg, const ConversionChoices& choices, int32_t sep, bool circles,
-                    bool rings, Fans fans, Bands bands) {
+// is withdrawn. With equal divisions the new entries before a converted
+// solid's are counted from its place; with divisions of their own they are
+// listed here.
+template <class Divisions>
+void PlaceNewSolids(TJGdata& jg, const ConversionChoices& choices, Divisions places, bool circles,
+                    bool rings, Fans<Divisions> fans, Bands<Divisions> bands) {
+  constexpr bool kListed = std::is_same_v<Divisions, ListedDivisions>;
   EntityArray<TJwwEntNo>::Stored entries = jg.EntNo.TakeAll();
   std::vector<int32_t> converted;
+  std::vector<uint32_t> before;
+  if constexpr (kListed) before.push_back(0);
   const auto circleCount = static_cast<int64_t>(fans.solids ? fans.solids->size() : 0);
   for (size_t j = 0; j < entries.size(); ++j) {
     TJwwEntNo& entry = entries[j];
@@ -382,16 +450,61 @@ void PlaceNewSolids(TJGdata& jg, const ConversionChoices& choices, int32_t sep, 
     if (entry.yn == kKindSolidC) {
       replaced = circles && entry.no >= 0 && entry.no < circleCount &&
                  IsCircleSolidChosen((*fans.solids)[static_cast<size_t>(entry.no)], choices);
+      if constexpr (kListed) {
+        if (replaced) {
+          const auto fan = static_cast<size_t>(FanOf(*fans.chosen, entry.no));
+          before.push_back(before.back() + static_cast<uint32_t>(fans.divisions.Of(fan)));
+        }
+      }
     } else if (rings && (entry.yn == kKindSolidO || entry.yn == kKindSolidG)) {
       const int64_t count = entry.yn == kKindSolidO ? bands.ringsO : bands.ringsG;
       replaced = entry.no >= 0 && entry.no < count;
       if (!replaced) entry.yn = kKindRemoved;
+      if constexpr (kListed) {
+        if (replaced) {
+          const auto band =
+              static_cast<size_t>(entry.yn == kKindSolidO ? entry.no : bands.ringsO + entry.no);
+          before.push_back(before.back() + static_cast<uint32_t>(bands.divisions.Of(band)));
+        }
+      }
     }
     if (replaced) converted.push_back(static_cast<int32_t>(j));
   }
   converted.shrink_to_fit();
-  jg.EntNo.Append(std::make_unique<SelectionOrder>(std::move(entries), std::move(converted), sep,
-                                                   std::move(fans), bands));
+  if constexpr (kListed) {
+    before.shrink_to_fit();
+    places.starts = std::make_shared<const std::vector<uint32_t>>(std::move(before));
+  }
+  jg.EntNo.Append(std::make_unique<SelectionOrder<Divisions>>(
+      std::move(entries), std::move(converted), std::move(places), std::move(fans),
+      std::move(bands)));
+}
+
+// The pieces of every fan and band when each solid gets its own number:
+// where each one starts in its run, and how many new solids that makes (no
+// longer listed once that exceeds the 32-bit indexes, which the caller
+// refuses).
+struct PlannedDivisions {
+  std::shared_ptr<std::vector<uint32_t>> starts = std::make_shared<std::vector<uint32_t>>(1, 0);
+  int64_t total = 0;
+};
+
+// Lists the pieces `divisionsOf` gives each of `solids` after those of
+// `plan`; solids given none make no fan or band.
+template <class Solids, class DivisionsOf>
+void PlanDivisions(PlannedDivisions& plan, const Solids& solids, const DivisionsOf& divisionsOf,
+                   ProgressReporter& progress, int64_t& solidsDone, int64_t& atMost) {
+  std::vector<uint32_t>& starts = *plan.starts;
+  starts.reserve(starts.size() + solids.size());
+  for (const auto& solid : solids) {
+    progress.Step(solidsDone++);
+    const SolidDivisions d = divisionsOf(solid);
+    const int32_t pieces = d.divisions;
+    atMost += d.atMost ? 1 : 0;
+    if (pieces == 0 || plan.total > kMaxEntries) continue;
+    plan.total += pieces;
+    if (plan.total <= kMaxEntries) starts.push_back(static_cast<uint32_t>(plan.total));
+  }
 }
 
 // Room for the answer, so that the output buffer is not copied from one
@@ -433,6 +546,45 @@ ConversionResult& OutOfMemory(TJGdata& jg, ConversionResult& result) {
   result.ok = false;
   result.error = "not enough memory for the converted drawing";
   return result;
+}
+
+// About how many bytes the answer takes with `count` new solids. The new
+// solids' corners are computed, so nearly every number has its 15 significant
+// digits ("-1234.56789012345", 17 characters and a blank); the numbers the
+// drawing brought are shorter as a rule, and each is given a share of the
+// attribute lines (layer, colour, line type) written between them; a fan or
+// band shares its solid's attributes. Good to some ten per cent on the
+// drawings measured, enough to warn before an answer of hundreds of megabytes.
+int64_t EstimatedAnswerBytes(const TJGdata& jg, const NewSolidCount& count) {
+  constexpr int64_t kNewNumber = 18;
+  constexpr int64_t kOldNumber = 12;
+  constexpr int64_t kLine = 4;  // the key and the line end
+  constexpr int64_t kOldAttributes = 12;
+  const auto lines = [](int64_t n, int64_t numbers, int64_t width) {
+    return n * (kLine + numbers * width + (width == kOldNumber ? kOldAttributes : 0));
+  };
+  int64_t bytes = 256;  // "hd" and the closing lines
+  bytes += lines(count.triangles, 6, kNewNumber) + lines(count.quadrilaterals, 8, kNewNumber);
+  const int64_t circleSolidsLeft = int64_t{jg.EntSldCN()} - count.full.solids -
+                                   count.sector.solids - count.segment.solids -
+                                   count.outside.solids;
+  const int64_t ringsLeft =
+      int64_t{jg.EntSldON()} + jg.EntSldGN() - count.ringO.solids - count.ringG.solids;
+  bytes += lines(circleSolidsLeft, 8, kOldNumber) + lines(ringsLeft, 8, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntLine.size()), 4, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntCirc.size()), 3, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntArc.size()), 7, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntPnt.size()), 2, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntMark.size()), 5, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntSld2.size()), 4, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntSld3.size()), 6, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntSld4.size()), 8, kOldNumber);
+  bytes += lines(static_cast<int64_t>(jg.EntSldE.size()), 8, kOldNumber);
+  for (const TJwwEntText& t : jg.EntText) {
+    bytes += lines(1, 4, kOldNumber) + 2 * static_cast<int64_t>(t.st.size());
+  }
+  bytes += lines(static_cast<int64_t>(jg.EntDim.size()), 12, kOldNumber);
+  return bytes;
 }
 
 }  // namespace
@@ -479,6 +631,44 @@ double RingInnerFlattening(const TJwwEntSldD& ring, bool sgKind) {
   return hi <= 1e-10 ? ring.he : hi;
 }
 
+namespace {
+
+bool Refused(const TJGdata& jg, int64_t circleSlots, int64_t ringSlots, ConversionResult& result) {
+  if (int64_t{jg.EntN()} + circleSlots + ringSlots > entityLimit ||
+      int64_t{jg.EntSld3N()} + circleSlots > entityLimit ||
+      int64_t{jg.EntSld4N()} + ringSlots > entityLimit) {
+    result.error = "the drawing would hold more than " + std::to_string(entityLimit) +
+                   " entities after the conversion";
+    return true;
+  }
+  return false;
+}
+
+template <class Divisions>
+void ConvertAll(TJGdata& jg, const ConversionChoices& choices, bool circles, bool rings,
+                Divisions fanDivisions, Divisions bandDivisions, Divisions places,
+                const StatusCallback& status, ProgressReporter& reporter, int64_t& solidsDone,
+                ConversionResult& result) {
+  Report(status, kStatusCircleSolids);
+  Fans<Divisions> fans;
+  if (circles) {
+    fans = ConvertCircleSolids(jg, choices, std::move(fanDivisions), reporter, solidsDone);
+  }
+
+  Report(status, kStatusRingSolids);
+  Bands<Divisions> bands;
+  if (rings) bands = ConvertRingSolids(jg, std::move(bandDivisions), reporter, solidsDone);
+
+  result.triangles = fans.made;
+  result.quadrilaterals = bands.made;
+  if (circles || rings) {
+    PlaceNewSolids(jg, choices, std::move(places), circles, rings, std::move(fans),
+                   std::move(bands));
+  }
+}
+
+}  // namespace
+
 ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choices,
                                       const StatusCallback& status,
                                       const ProgressCallback& progress) {
@@ -489,34 +679,56 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
 
   // Sizes in 64 bits: the order list and both solid arrays are indexed by
   // 32-bit numbers, so a result beyond that is refused before anything changes.
-  const int64_t circleSlots = circles ? int64_t{jg.EntSldCN()} * sep : 0;
-  const int64_t ringSlots = rings ? (int64_t{jg.EntSldON()} + jg.EntSldGN()) * sep : 0;
-  if (int64_t{jg.EntN()} + circleSlots + ringSlots > entityLimit ||
-      int64_t{jg.EntSld3N()} + circleSlots > entityLimit ||
-      int64_t{jg.EntSld4N()} + ringSlots > entityLimit) {
-    jg.StopJwwGaibu();
-    result.error = "the drawing would hold more than " + std::to_string(entityLimit) +
-                   " entities after the conversion";
-    return result;
+  if (!choices.byTolerance) {
+    const int64_t circleSlots = circles ? int64_t{jg.EntSldCN()} * sep : 0;
+    const int64_t ringSlots = rings ? (int64_t{jg.EntSldON()} + jg.EntSldGN()) * sep : 0;
+    if (Refused(jg, circleSlots, ringSlots, result)) {
+      jg.StopJwwGaibu();
+      return result;
+    }
   }
 
   try {
-    const int64_t total =
+    const int64_t solids =
         (circles ? jg.EntSldCN() : 0) + (rings ? int64_t{jg.EntSldON()} + jg.EntSldGN() : 0);
-    ProgressReporter reporter(progress, total);
     int64_t solidsDone = 0;
-
-    Report(status, kStatusCircleSolids);
-    Fans fans;
-    if (circles) fans = ConvertCircleSolids(jg, choices, sep, reporter, solidsDone);
-
-    Report(status, kStatusRingSolids);
-    Bands bands;
-    if (rings) bands = ConvertRingSolids(jg, sep, reporter, solidsDone);
-
-    result.triangles = fans.made;
-    result.quadrilaterals = bands.made;
-    if (circles || rings) PlaceNewSolids(jg, choices, sep, circles, rings, fans, bands);
+    if (!choices.byTolerance) {
+      ProgressReporter reporter(progress, solids);
+      const EqualDivisions equal{sep};
+      ConvertAll(jg, choices, circles, rings, equal, equal, equal, status, reporter, solidsDone,
+                 result);
+    } else {
+      // Each solid's divisions are worked out first, the solids read twice.
+      ProgressReporter reporter(progress, 2 * solids);
+      PlannedDivisions fanPlan, bandPlan;
+      if (circles) {
+        PlanDivisions(
+            fanPlan, jg.EntSldC,
+            [&](const TJwwEntSldC& solid) {
+              return IsCircleSolidChosen(solid, choices) ? CircleSolidDivisions(jg, solid, choices)
+                                                         : SolidDivisions{};
+            },
+            reporter, solidsDone, result.atMost);
+      }
+      if (rings) {
+        for (const bool sgKind : {false, true}) {
+          PlanDivisions(
+              bandPlan, sgKind ? jg.EntSldG : jg.EntSldO,
+              [&](const TJwwEntSldD& ring) {
+                return RingSolidDivisions(jg, ring, sgKind, choices);
+              },
+              reporter, solidsDone, result.atMost);
+        }
+      }
+      if (Refused(jg, fanPlan.total, bandPlan.total, result)) {
+        jg.StopJwwGaibu();
+        return result;
+      }
+      reporter.Finish(solidsDone);
+      ConvertAll(jg, choices, circles, rings, ListedDivisions{std::move(fanPlan.starts)},
+                 ListedDivisions{std::move(bandPlan.starts)}, ListedDivisions{}, status, reporter,
+                 solidsDone, result);
+    }
   } catch (const std::bad_alloc&) {
     return OutOfMemory(jg, result);
   } catch (const std::length_error&) {
@@ -560,4 +772,67 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
   }
   if (BuildAnswer(jg, result)) Report(status, kStatusWriting);
   return result;
+}
+
+double ToleranceInDrawing(const TJGdata& jg, int32_t layerGroup, double paperMillimetres) {
+  if (jg.Zusun || layerGroup < 0 || layerGroup >= static_cast<int32_t>(jg.LGrpScale.size())) {
+    return paperMillimetres;
+  }
+  const double scale = jg.LGrpScale[static_cast<size_t>(layerGroup)];
+  return scale > 0 && scale < std::numeric_limits<double>::infinity() ? paperMillimetres * scale
+                                                                      : paperMillimetres;
+}
+
+SolidDivisions CircleSolidDivisions(const TJGdata& jg, const TJwwEntSldC& solid,
+                                    const ConversionChoices& choices) {
+  const int32_t most = std::clamp(choices.sep, kMinDivisions, kMaxDivisions);
+  if (!choices.byTolerance) return SolidDivisions{most, false};
+  bool reached = false;
+  const int32_t n =
+      FewestChordDivisions(ToleranceInDrawing(jg, solid.att.LGrp, choices.tolerance), solid.sa,
+                           solid.da, solid.cr, solid.he, 0, 1, most, reached);
+  return SolidDivisions{n, !reached};
+}
+
+SolidDivisions RingSolidDivisions(const TJGdata& jg, const TJwwEntSldD& ring, bool sgKind,
+                                  const ConversionChoices& choices) {
+  const int32_t most = std::clamp(choices.sep, kMinDivisions, kMaxDivisions);
+  if (!choices.byTolerance) return SolidDivisions{most, false};
+  bool reached = false;
+  const int32_t n = FewestChordDivisions(ToleranceInDrawing(jg, ring.att.LGrp, choices.tolerance),
+                                         ring.sa, ring.da, ring.cr, ring.he, ring.ri,
+                                         RingInnerFlattening(ring, sgKind), most, reached);
+  return SolidDivisions{n, !reached};
+}
+
+bool NewSolidCount::Huge() const {
+  return triangles + quadrilaterals > kHugeNewSolids || answerBytes > kHugeAnswerBytes;
+}
+
+NewSolidCount CountNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
+  NewSolidCount count;
+  const auto add = [&](NewSolidCount::Kind& kind, const SolidDivisions& d) {
+    ++kind.solids;
+    kind.newSolids += d.divisions;
+    count.atMost += d.atMost ? 1 : 0;
+  };
+  for (const TJwwEntSldC& solid : jg.EntSldC) {
+    if (!IsCircleSolidChosen(solid, choices)) continue;
+    NewSolidCount::Kind& kind = solid.fl == 100 ? count.full
+                                : solid.fl == 0 ? count.sector
+                                : solid.fl == 5 ? count.segment
+                                                : count.outside;
+    add(kind, CircleSolidDivisions(jg, solid, choices));
+  }
+  if (choices.ch5) {
+    for (const TJwwEntSldD& ring : jg.EntSldO)
+      add(count.ringO, RingSolidDivisions(jg, ring, false, choices));
+    for (const TJwwEntSldD& ring : jg.EntSldG)
+      add(count.ringG, RingSolidDivisions(jg, ring, true, choices));
+  }
+  count.triangles = count.full.newSolids + count.sector.newSolids + count.segment.newSolids +
+                    count.outside.newSolids;
+  count.quadrilaterals = count.ringO.newSolids + count.ringG.newSolids;
+  count.answerBytes = EstimatedAnswerBytes(jg, count);
+  return count;
 }

@@ -204,6 +204,48 @@ std::string EncodingName(TextEncoding encoding) {
   return AnsiCodePageName();
 }
 
+// What the conversion would make under `choices`, kind by kind.
+void PrintNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
+  const NewSolidCount count = CountNewSolids(jg, choices);
+  const int32_t divisions = std::clamp(choices.sep, 3, 999);
+  char tolerance[32];
+  std::snprintf(tolerance, sizeof tolerance, "%g", choices.tolerance);
+  if (choices.byTolerance) {
+    std::printf("divisions: fewest within %s mm on paper, at most %d\n", tolerance,
+                static_cast<int>(divisions));
+  } else {
+    std::printf("divisions: %d\n", static_cast<int>(divisions));
+  }
+  const struct {
+    const char* key;
+    bool chosen;
+    const NewSolidCount::Kind& kind;
+    const char* made;
+  } kKinds[] = {
+      {"full", choices.ch1, count.full, "triangles"},
+      {"sector", choices.ch2, count.sector, "triangles"},
+      {"segment", choices.ch3, count.segment, "triangles"},
+      {"outside", choices.ch4, count.outside, "triangles"},
+      {"so-ring", choices.ch5, count.ringO, "quadrilaterals"},
+      {"sg-ring", choices.ch5, count.ringG, "quadrilaterals"},
+  };
+  for (const auto& k : kKinds) {
+    if (!k.chosen) {
+      std::printf("convert %s: not chosen\n", k.key);
+    } else {
+      std::printf("convert %s: %lld solids into %lld %s\n", k.key,
+                  static_cast<long long>(k.kind.solids), static_cast<long long>(k.kind.newSolids),
+                  k.made);
+    }
+  }
+  std::printf("new-triangle-solids: %lld\n", static_cast<long long>(count.triangles));
+  std::printf("new-quadrilateral-solids: %lld\n", static_cast<long long>(count.quadrilaterals));
+  if (choices.byTolerance) {
+    std::printf("at-most-and-beyond-tolerance: %lld\n", static_cast<long long>(count.atMost));
+  }
+  std::printf("answer-bytes-about: %lld\n", static_cast<long long>(count.answerBytes));
+}
+
 void PrintInfo(const TJGdata& jg) {
   const struct {
     const char* key;
@@ -295,6 +337,7 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
     }
     progress.Stop();
     PrintInfo(jg);
+    PrintNewSolids(jg, options.choices);
     return kExitDone;
   }
 
@@ -387,6 +430,13 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
     WriteMessage(talk, MessagePath(target) + ": " + std::to_string(result.triangles) +
                            " triangle solids, " + std::to_string(result.quadrilaterals) +
                            " quadrilateral solids\n");
+    if (result.atMost > 0) {
+      WriteMessage(talk, "note: " + std::to_string(result.atMost) + " solid" +
+                             (result.atMost == 1 ? " got" : "s got") + " the most divisions (" +
+                             std::to_string(std::clamp(options.choices.sep, 3, 999)) +
+                             ") and still stray" + (result.atMost == 1 ? "s" : "") +
+                             " from the curve by more than the tolerance\n");
+    }
     const std::string note = LeftOutNote(jg, options.choices);
     if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
   }

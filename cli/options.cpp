@@ -2,6 +2,7 @@
 #include "cli/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,19 @@ std::optional<int> ParseDivisions(std::string_view text) {
     return std::nullopt;
   }
   if (value < kMinDivisions || value > kMaxDivisions) return std::nullopt;
+  return value;
+}
+
+// A tolerance in paper millimetres: a plain decimal number ("0.05", ".05",
+// "1e-2"), finite and above 0, nothing before or after it.
+std::optional<double> ParseTolerance(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value, std::chars_format::general);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end || !(value > 0) ||
+      !std::isfinite(value)) {
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -97,6 +111,7 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
                           std::string& error) {
   bool haveOutput = false;
   bool haveKinds = false;
+  bool haveDivisions = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -137,6 +152,22 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
         return ParseOutcome::kUsageError;
       }
       options.choices.sep = *divisions;
+      haveDivisions = true;
+    } else if (TakeValue(arg, "-t", "--tolerance", argc, argv, i, value, missing)) {
+      if (missing) {
+        error = "option '" + std::string(arg) + "' needs a tolerance in millimetres on paper";
+        return ParseOutcome::kUsageError;
+      }
+      const std::optional<double> tolerance = ParseTolerance(value);
+      if (!tolerance) {
+        error =
+            "the tolerance must be a number of millimetres on paper above 0, such as 0.05, "
+            "not '" +
+            std::string(value) + "'";
+        return ParseOutcome::kUsageError;
+      }
+      options.choices.byTolerance = true;
+      options.choices.tolerance = *tolerance;
     } else if (TakeValue(arg, "-k", "--kinds", argc, argv, i, value, missing)) {
       std::string bad;
       if (missing) {
@@ -167,6 +198,8 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
       return ParseOutcome::kUsageError;
     }
   }
+  // By tolerance, -n is the most divisions a solid may get; without it, 999.
+  if (options.choices.byTolerance && !haveDivisions) options.choices.sep = kMaxDivisions;
   if (options.files.empty()) options.files.push_back(options.file);
   options.file = options.files.front();
   std::error_code ec;
@@ -193,10 +226,17 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
                                     ? a.filename() == b.filename()
                                     : a == b || std::filesystem::equivalent(a, b, ec);
         if (sameTarget) {
-          error = "'" + MessagePath(a) + "' and '" + MessagePath(b) +
-                  (options.outputIsFolder ? "' would both be answered in '" +
-                                                MessagePath(options.output / b.filename()) + "'"
-                                          : "' are the same file");
+          // Appended piece by piece: GCC 12 warns of a string concatenation
+          // here that could overlap (-Wrestrict), wrongly.
+          error = "'";
+          error.append(MessagePath(a)).append("' and '").append(MessagePath(b));
+          if (options.outputIsFolder) {
+            error.append("' would both be answered in '")
+                .append(MessagePath(options.output / b.filename()))
+                .append("'");
+          } else {
+            error.append("' are the same file");
+          }
           return ParseOutcome::kUsageError;
         }
       }
@@ -228,7 +268,12 @@ const char* HelpText() {
          "                       it is replaced by the answer: the same bytes the dialog writes\n"
          "                       for the same choices; several FILEs are converted one\n"
          "                       after the other\n"
-         "  -n, --divisions N    3..999, default 24; anything else is a usage error\n"
+         "  -n, --divisions N    3..999, default 24; anything else is a usage error; with\n"
+         "                       -t, the most divisions a solid may get (default 999)\n"
+         "  -t, --tolerance MM   give each solid the fewest divisions (3 or more) that keep\n"
+         "                       every point of its outline within MM millimetres of the\n"
+         "                       true curve on paper, through the scale of its layer group\n"
+         "                       (hs; none when the file has bz); MM above 0, e.g. 0.05\n"
          "  -k, --kinds LIST     comma-separated, at least one of: full, sector, segment,\n"
          "                       outside, ring; default all five; repeated, the lists add up\n"
          "  -o, --output PATH    write the answer to PATH (- for standard output) and leave\n"
@@ -236,12 +281,17 @@ const char* HelpText() {
          "                       it under FILE's name (with several FILEs, PATH must be one)\n"
          "  --force              convert FILE in place even when it does not begin with the\n"
          "                       line hq that Jw_cad writes first\n"
-         "  --info               print what FILE holds (converts and writes nothing)\n"
+         "  --info               print what FILE holds and, kind by kind, the new solids\n"
+         "                       the conversion would make with the options given\n"
+         "                       (converts and writes nothing)\n"
          "  --svg PATH           also draw the answer as an SVG picture (- for standard\n"
          "                       output; with --info: FILE as it is)\n"
          "  -q, --quiet          no progress line and no summary\n"
          "  -h, --help           print this help\n"
          "  --version            print the version\n"
+         "\n"
+         "The summary gives the triangle and quadrilateral solids made and, with -t, how\n"
+         "many solids got the most divisions and still miss the tolerance.\n"
          "\n"
          "FILE is only replaced when it is a regular, writable file that still holds what\n"
          "was read; whenever the answer cannot be written, FILE is left as it was. When it\n"

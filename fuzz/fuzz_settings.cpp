@@ -34,6 +34,11 @@ class NoView : public TForm1View {
   void Close() override {}
   void ShowMessage(std::u16string_view) override {}
   void SelectEditText() override {}
+  bool ByTolerance() const override { return false; }
+  void SetByTolerance(bool) override {}
+  std::u16string ToleranceText() const override { return {}; }
+  void SetToleranceText(std::u16string_view) override {}
+  void SelectToleranceText() override {}
 };
 
 void Check(bool condition) {
@@ -67,11 +72,14 @@ class ScratchFolder {
 struct Settings {
   int32_t Fmx, Fmy, sep;
   bool ch1, ch2, ch3, ch4, ch5;
+  bool byTolerance;
+  double tolerance;
   bool operator==(const Settings&) const = default;
 };
 
 Settings Of(const TForm1& form) {
-  return {form.Fmx, form.Fmy, form.sep, form.ch1, form.ch2, form.ch3, form.ch4, form.ch5};
+  return {form.Fmx, form.Fmy, form.sep, form.ch1,         form.ch2,
+          form.ch3, form.ch4, form.ch5, form.byTolerance, form.tolerance};
 }
 
 }  // namespace
@@ -89,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   form.OpenDatFile();
   const Settings read = Of(form);
   Check(read.sep >= kMinDivisions && read.sep <= kMaxDivisions);
+  Check(read.tolerance >= kMinTolerance && read.tolerance <= kMaxTolerance);
 
   form.SaveDatFile();
   Check(fs::exists(form.DatFile));

@@ -214,6 +214,19 @@ TEST(Cli, SpellingsOfOptionsAgree) {
       {{"-k", "full", "-k", "ring", "-n", "3", "FILE"}, 3, 3},
       {{"-kring", "--kinds=sector", "-n", "3", "FILE"}, 0, 3},
       {{"--kinds", "segment", "-k", "full", "-n", "4", "FILE"}, 4, 0},
+      // By tolerance, at 1:1 (no "hs" line): the circle of radius 10 over a
+      // turn needs ceil(2 pi / (2 acos(1 - 0.05 / 10))) = 32 divisions; the
+      // ring of radii 5 and 2 over half a turn 12 for its outer curve, 8 for
+      // its inner one.
+      {{"-t", "0.05", "FILE"}, 32, 12},
+      {{"-t0.05", "FILE"}, 32, 12},
+      {{"--tolerance=.05", "FILE"}, 32, 12},
+      {{"FILE", "--tolerance", "5e-2"}, 32, 12},
+      // With -n, the most.
+      {{"-t", "0.05", "-n", "20", "FILE"}, 20, 12},
+      {{"-n", "20", "-t", "0.05", "FILE"}, 20, 12},
+      {{"-t", "1", "FILE"}, 7, 3},
+      {{"-t", "1", "-k", "ring", "FILE"}, 0, 3},
   };
   for (const Case& c : kCases) {
     std::string joined;
@@ -417,6 +430,15 @@ TEST(Cli, UsageErrorsWriteNothing) {
       {"-k", "full,", "FILE"},
       {"--kinds=FULL", "FILE"},
       {"FILE", "--kinds"},
+      {"-t", "0", "FILE"},
+      {"-t", "-0.05", "FILE"},
+      {"-t", "abc", "FILE"},
+      {"-t", "0.05mm", "FILE"},
+      {"-t", "nan", "FILE"},
+      {"-t", "inf", "FILE"},
+      {"-t", "1e-400", "FILE"},
+      {"--tolerance=", "FILE"},
+      {"FILE", "-t"},
       {"--bogus", "FILE"},
       {"-x", "FILE"},
       {"-", "FILE"},
@@ -480,8 +502,8 @@ TEST(Cli, HelpAndVersion) {
     const Outcome run = RunTool({help}, dir.path());
     EXPECT_EQ(0, run.exitCode);
     EXPECT_EQ(0u, run.out.find("Usage: tamsu-convert [options] [FILE...]\n"));
-    for (const char* option : {"--divisions", "--kinds", "--output", "--info", "--svg", "--quiet",
-                               "--version", "3..999"}) {
+    for (const char* option : {"--divisions", "--tolerance", "--kinds", "--output", "--info",
+                               "--svg", "--quiet", "--version", "3..999"}) {
       EXPECT_TRUE(Contains(run.out, option)) << option;
     }
     EXPECT_EQ("", run.err);
@@ -1030,6 +1052,64 @@ TEST(Cli, InfoCountsWhatTheFileHolds) {
     EXPECT_EQ(0u, run.out.find(c.expected)) << run.out;
     EXPECT_EQ(before, ReadBytes(dir / "FILE"));
     EXPECT_EQ(std::vector<std::string>{"FILE"}, dir.Names());
+  }
+}
+
+TEST(Cli, SummaryAndInfoCountTheNewSolids) {
+  // At 1:100 a circle solid of radius 2000 needs 45 divisions for 0.05 mm,
+  // one of radius 20 needs 5 (ceil(2 pi / (2 acos(1 - 5 / 20)))); the sector of radius 2000 over a
+  // tenth of a turn 5 (ceil((pi / 5) / (2 acos(1 - 5 / 2000)))); the "sg" ring of radii 2000 and
+  // 1000 (inner flattening 1) 45.
+  const std::string input =
+      "hq\r\nhs 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100\r\n"
+      "sc 0 0 2000 1 0 0 6.28318530717959 100\r\nsc 0 0 20 1 0 0 6.28318530717959 100\r\n"
+      "sc 0 0 2000 1 0 0 0.628318530717959 0\r\nsg 0 0 2000 1 0 0 6.28318530717959 1000\r\n"
+      " 0 0 10 10\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string summary;            // what the conversion says
+    std::vector<std::string> info;  // lines --info adds with the same options
+  };
+  const Case kCases[] = {
+      {{"-t", "0.05"},
+       "FILE: 55 triangle solids, 45 quadrilateral solids\n",
+       {"divisions: fewest within 0.05 mm on paper, at most 999\n",
+        "convert full: 2 solids into 50 triangles\n", "convert sector: 1 solids into 5 triangles\n",
+        "convert segment: 0 solids into 0 triangles\n",
+        "convert sg-ring: 1 solids into 45 quadrilaterals\n", "new-triangle-solids: 55\n",
+        "new-quadrilateral-solids: 45\n", "at-most-and-beyond-tolerance: 0\n"}},
+      {{"-t", "0.05", "-n", "24", "-k", "full,ring"},
+       "FILE: 29 triangle solids, 24 quadrilateral solids\n"
+       "note: 2 solids got the most divisions (24) and still stray from the curve by more than "
+       "the tolerance\n"
+       "note: 1 solid(s) of kinds not chosen with -k left as they are\n",
+       {"divisions: fewest within 0.05 mm on paper, at most 24\n",
+        "convert full: 2 solids into 29 triangles\n", "convert sector: not chosen\n",
+        "at-most-and-beyond-tolerance: 2\n"}},
+      {{"-n", "24"},
+       "FILE: 72 triangle solids, 24 quadrilateral solids\n",
+       {"divisions: 24\n", "convert full: 2 solids into 48 triangles\n",
+        "convert so-ring: 0 solids into 0 quadrilaterals\n", "new-triangle-solids: 72\n"}},
+  };
+  for (const Case& c : kCases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    std::vector<std::string> args = c.args;
+    args.push_back("--info");
+    args.push_back("FILE");
+    const Outcome info = RunTool(args, dir.path());
+    EXPECT_EQ(0, info.exitCode) << info.err;
+    for (const std::string& line : c.info) EXPECT_TRUE(Contains(info.out, line)) << info.out;
+    EXPECT_EQ(c.args[0] == "-t" ? 1 : 0, CountLinesStarting(info.out, "at-most-and-beyond"));
+    EXPECT_EQ(input, ReadBytes(dir / "FILE"));
+
+    args.erase(args.end() - 2);  // --info
+    const Outcome run = RunTool(args, dir.path());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(c.summary, run.out);
   }
 }
 

@@ -58,6 +58,11 @@ class FakeView : public TForm1View {
   }
   void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
   void SelectEditText() override { ++editSelections; }
+  bool ByTolerance() const override { return byTolerance; }
+  void SetByTolerance(bool on) override { byTolerance = on; }
+  std::u16string ToleranceText() const override { return tolerance; }
+  void SetToleranceText(std::u16string_view text) override { tolerance = text; }
+  void SelectToleranceText() override { ++toleranceSelections; }
 
   TForm1* form = nullptr;
   std::pair<int32_t, int32_t> position{0, 0};
@@ -66,8 +71,11 @@ class FakeView : public TForm1View {
   std::array<bool, 5> boxes{};
   std::vector<std::u16string> statuses;
   std::vector<std::u16string> messages;
+  bool byTolerance = false;
+  std::u16string tolerance;  // the tolerance box starts empty
   int closeCount = 0;
   int editSelections = 0;
+  int toleranceSelections = 0;
 };
 
 // One run of the dialog in a private folder that stands for the program's.
@@ -103,6 +111,26 @@ class ControllerTest : public ::testing::Test {
   FakeView view_;
   std::unique_ptr<TForm1> form_;
 };
+
+// "1234567" as "1,234,567".
+std::string Grouped(int64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// The status line's count, written out here.
+std::u16string MakesStatus(int64_t triangles, int64_t quadrilaterals) {
+  const std::string text = "三角ソリッド " + Grouped(triangles) + " 個、四角ソリッド " +
+                           Grouped(quadrilaterals) + " 個を作ります";
+  LoadedText decoded;
+  DecodeTextBytes("\xEF\xBB\xBF" + text, decoded);
+  return decoded.text;
+}
 
 // Four circle solids (one of each handled kind), two ring solids and a line.
 constexpr std::string_view kExchangeWithSolids =
@@ -223,9 +251,11 @@ TEST_F(ControllerTest, ReadsSettingsFile) {
   }
 }
 
-TEST_F(ControllerTest, ConfirmedRunWritesEightSettingsLines) {
-  // A ninth line in the old file does not survive; the position is the one at closing.
-  WriteBytes(Settings(), "10\r\n20\r\n30\r\n1\r\n1\r\n1\r\n1\r\n1\r\nextra\r\n");
+TEST_F(ControllerTest, ConfirmedRunWritesTenSettingsLines) {
+  // An eleventh line in the old file does not survive; the position is the
+  // one at closing; the way of dividing and the tolerance follow the eight
+  // lines of the first versions.
+  WriteBytes(Settings(), "10\r\n20\r\n30\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n0.5\r\nextra\r\n");
   WriteBytes(Exchange(), kExchangeWithSolids);
   Show();
   view_.position = {321, -5};  // the user moved the window
@@ -237,7 +267,7 @@ TEST_F(ControllerTest, ConfirmedRunWritesEightSettingsLines) {
   EXPECT_TRUE(view_.messages.empty());
   EXPECT_EQ(
       "\xEF\xBB\xBF"
-      "321\r\n-5\r\n12\r\n1\r\n0\r\n1\r\n0\r\n1\r\n",
+      "321\r\n-5\r\n12\r\n1\r\n0\r\n1\r\n0\r\n1\r\n0\r\n0.5\r\n",
       ReadBytes(Settings()));
   EXPECT_EQ(nullptr, form_->JG);
 }
@@ -283,7 +313,7 @@ TEST_F(ControllerTest, DivisionBoxTakesWholeNumbersFromThreeTo999) {
       EXPECT_EQ(
           "\xEF\xBB\xBF"
           "50\r\n50\r\n" +
-              std::to_string(c.divisions) + "\r\n1\r\n1\r\n1\r\n1\r\n1\r\n",
+              std::to_string(c.divisions) + "\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n0.05\r\n",
           ReadBytes(Settings()));
     }
   }
@@ -313,7 +343,7 @@ TEST_F(ControllerTest, OkWithNothingTickedAsksAndStaysOpen) {
   EXPECT_TRUE(form_->OKflag);
   EXPECT_EQ(
       "\xEF\xBB\xBF"
-      "60\r\n70\r\n7\r\n0\r\n0\r\n1\r\n0\r\n0\r\n",
+      "60\r\n70\r\n7\r\n0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0.05\r\n",
       ReadBytes(Settings()));
   EXPECT_EQ("hd\r\n", ReadBytes(Exchange()).substr(0, 4));
 }
@@ -359,7 +389,7 @@ TEST_F(ControllerTest, CancellingKeepsEveryByte) {
   }
 }
 
-TEST_F(ControllerTest, StatusLineCountsCircleAndRingSolids) {
+TEST_F(ControllerTest, StatusLineCountsWhatOkWouldMake) {
   struct Case {
     const char* name;
     std::string exchange;
@@ -367,14 +397,15 @@ TEST_F(ControllerTest, StatusLineCountsCircleAndRingSolids) {
   };
   const Case kCases[] = {
       {"no exchange file", "", std::u16string(kNoExchangeFileStatus)},
-      {"nothing to convert", "hq\r\n 0 0 1 1\r\n", u"円ソリッド：0 円環ソリッド：0"},
+      {"nothing to convert", "hq\r\n 0 0 1 1\r\n", std::u16string(kNothingToConvertStatus)},
+      // 24 divisions: four fans of 24 triangles, two bands of 24 quadrilaterals.
       {"four circle, two ring solids", std::string(kExchangeWithSolids),
-       u"円ソリッド：4 円環ソリッド：2"},
+       u"三角ソリッド 96 個、四角ソリッド 48 個を作ります"},
       // "se" solids are neither circle solids nor ring solids for the dialog.
       {"se solids not counted",
        "hq\r\nsc 0 0 10 1 0 0 1 100\r\nse 0 0 10 1 0 0 1 100\r\nse 0 0 10 1 0 0 1 0\r\n"
        "sg 0 0 10 1 0 0 1 5\r\nsg 0 0 10 1 0 0 1 5\r\nsg 0 0 10 1 0 0 1 5\r\n",
-       u"円ソリッド：1 円環ソリッド：3"},
+       u"三角ソリッド 24 個、四角ソリッド 72 個を作ります"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -389,14 +420,30 @@ TEST_F(ControllerTest, StatusLineCountsCircleAndRingSolids) {
 
 TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
   // The answer must be what the conversion gives for the choices the dialog
-  // took from its controls: the division count and the ticked boxes.
+  // took from its controls: the way of dividing, the division count or the
+  // tolerance, and the ticked boxes. By the tolerance a solid may take up to
+  // 999 divisions, whatever the division box holds.
   struct Case {
     const char* name;
     std::u16string typed;
     std::array<bool, 5> boxes;
     ConversionChoices expected;
+    bool byTolerance = false;
+    std::u16string toleranceTyped = u"";
   };
   const Case kCases[] = {
+      {"by the tolerance 0.05, 3 in the division box",
+       u"3",
+       {true, true, true, true, true},
+       {999, true, true, true, true, true, true, 0.05},
+       true,
+       u"0.05"},
+      {"by the tolerance ０．５ in full-width, nothing valid in the division box",
+       u"abc",
+       {true, false, false, false, true},
+       {999, true, false, false, false, true, true, 0.5},
+       true,
+       u"０．５"},
       {"all kinds, 3 typed",
        u"3",
        {true, true, true, true, true},
@@ -434,23 +481,340 @@ TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
     TJGdata reference;
     ASSERT_TRUE(reference.OpenTempFile(Exchange()));
     reference.S_Init();
-    ASSERT_TRUE(ConvertSolids(reference, c.expected).ok);
+    const ConversionResult referenceResult = ConvertSolids(reference, c.expected);
+    ASSERT_TRUE(referenceResult.ok);
     const std::string expectedAnswer = reference.AnswerBytes();
 
     view_ = FakeView();
     Show();
     view_.edit = c.typed;
     view_.boxes = c.boxes;
+    view_.byTolerance = c.byTolerance;
+    view_.tolerance = c.toleranceTyped;
+    form_->ChoicesChange();  // as the window reports every change of the controls
     form_->Button1Click();
 
     const std::string answer = ReadBytes(Exchange());
     EXPECT_EQ("hd\r\n", answer.substr(0, 4));
     EXPECT_EQ(expectedAnswer, answer);
-    // The status line follows the work: counts, then the conversion's three stages.
+    // The status line follows the work: what the defaults would make, what
+    // the choices would make (which is what the conversion made), then the
+    // conversion's three stages.
     EXPECT_EQ((std::vector<std::u16string>{
-                  u"", u"円ソリッド：4 円環ソリッド：2", std::u16string(kStatusCircleSolids),
-                  std::u16string(kStatusRingSolids), std::u16string(kStatusWriting)}),
+                  u"", u"三角ソリッド 96 個、四角ソリッド 48 個を作ります",
+                  MakesStatus(referenceResult.triangles, referenceResult.quadrilaterals),
+                  std::u16string(kStatusCircleSolids), std::u16string(kStatusRingSolids),
+                  std::u16string(kStatusWriting)}),
               view_.statuses);
+  }
+}
+
+TEST_F(ControllerTest, ToleranceBoxTakesNumbersFromAThousandthTo100) {
+  // Paper millimetres, as the division box: blanks around the number, the
+  // full-width digits and point of the Japanese input method are the same
+  // number; anything else is said, never replaced. The division box is not
+  // read when the tolerance is chosen.
+  struct Case {
+    std::u16string typed;
+    double tolerance;    // -1: refused with the message, the dialog stays open
+    const char* stored;  // line 10 of the settings file after OK
+  };
+  const Case kCases[] = {
+      {u"0.05", 0.05, "0.05"},
+      {u"０．０５", 0.05, "0.05"},
+      {u" 0.5 ", 0.5, "0.5"},
+      {u"　１　", 1, "1"},
+      {u"100", 100, "100"},
+      {u"0.001", 0.001, "0.001"},
+      {u".25", 0.25, "0.25"},
+      {u"5.", 5, "5"},
+      {u"1０.２5", 10.25, "10.25"},
+      {u"0.10", 0.1, "0.1"},
+      {u"0", -1, nullptr},
+      {u"0.0009", -1, nullptr},
+      {u"100.01", -1, nullptr},
+      {u"-0.05", -1, nullptr},
+      {u"+1", -1, nullptr},
+      {u"1e-2", -1, nullptr},
+      {u"abc", -1, nullptr},
+      {u"", -1, nullptr},
+      {u"   ", -1, nullptr},
+      {u".", -1, nullptr},
+      {u"０．", -1, nullptr},
+      {u"0,05", -1, nullptr},
+      {u"1.2.3", -1, nullptr},
+      {u"inf", -1, nullptr},
+      {u"nan", -1, nullptr},
+      {u"0x1p-4", -1, nullptr},
+      {u"1 2", -1, nullptr},
+      {u"５。５", -1, nullptr},
+      {u"99999999999999999999", -1, nullptr},
+      {u"0.0000000000000000000000000000000000000000000000000000000000000001", -1, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(Utf8(c.typed));
+    EXPECT_EQ(c.tolerance, ToleranceFromText(c.typed));
+    fs::remove(Settings());
+    WriteBytes(Exchange(), kExchangeWithSolids);
+    view_ = FakeView();
+    Show();
+    EXPECT_EQ(u"0.05", view_.tolerance) << "the default tolerance is shown";
+    form_->ChooseMode(true);
+    view_.tolerance = c.typed;
+    view_.edit = u"x";  // not read by the tolerance
+    form_->Button1Click();
+    EXPECT_EQ(c.typed, view_.tolerance);  // the box keeps what was typed
+    if (c.tolerance < 0) {
+      EXPECT_EQ(std::vector<std::u16string>{std::u16string(kToleranceMessage)}, view_.messages);
+      EXPECT_EQ(2, view_.toleranceSelections) << "chosen, then selected for the correction";
+      EXPECT_EQ(0, view_.closeCount);
+      EXPECT_FALSE(fs::exists(Settings()));
+      EXPECT_EQ(std::string(kExchangeWithSolids), ReadBytes(Exchange()));
+      view_.tolerance = u"２";  // corrected, OK goes ahead
+      form_->Button1Click();
+      EXPECT_EQ(1, view_.closeCount);
+      EXPECT_EQ(2, form_->tolerance);
+    } else {
+      EXPECT_TRUE(view_.messages.empty());
+      EXPECT_EQ(1, view_.closeCount);
+      EXPECT_EQ(
+          "\xEF\xBB\xBF"
+          "50\r\n50\r\n24\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n" +
+              std::string(c.stored) + "\r\n",
+          ReadBytes(Settings()));
+    }
+  }
+}
+
+TEST_F(ControllerTest, ReadsTheWayOfDividingFromLinesNineAndTen) {
+  // A file of the first versions has eight lines; a line that holds no
+  // valid value falls back to its own default and leaves the others.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool byTolerance;
+    std::u16string tolerance;
+    std::u16string edit;
+  };
+  const std::string eight = "1\r\n2\r\n30\r\n1\r\n0\r\n1\r\n0\r\n1\r\n";
+  const Case kCases[] = {
+      {"eight lines of an older version", eight, false, u"0.05", u"30"},
+      {"nine lines, by the tolerance", eight + "1\r\n", true, u"0.05", u"30"},
+      {"ten lines, by the tolerance", eight + "1\r\n0.2\r\n", true, u"0.2", u"30"},
+      {"ten lines, by the count", eight + "0\r\n0.3\r\n", false, u"0.3", u"30"},
+      {"way 2", eight + "2\r\n0.3\r\n", false, u"0.3", u"30"},
+      {"way not a number", eight + "yes\r\n0.3\r\n", false, u"0.3", u"30"},
+      {"way empty", eight + "\r\n0.3\r\n", false, u"0.3", u"30"},
+      {"way with blanks", eight + " 1 \r\n0.3\r\n", true, u"0.3", u"30"},
+      {"tolerance 0", eight + "1\r\n0\r\n", true, u"0.05", u"30"},
+      {"tolerance negative", eight + "1\r\n-0.2\r\n", true, u"0.05", u"30"},
+      {"tolerance too large", eight + "1\r\n500\r\n", true, u"0.05", u"30"},
+      {"tolerance with an exponent", eight + "1\r\n1e-2\r\n", true, u"0.05", u"30"},
+      {"tolerance not a number", eight + "1\r\nabc\r\n", true, u"0.05", u"30"},
+      {"tolerance edited in full-width",
+       EncodeText(u"1\r\n2\r\n30\r\n1\r\n0\r\n1\r\n0\r\n1\r\n"
+                  u"1\r\n０．２\r\n",
+                  TextEncoding::Utf8),
+       true, u"0.2", u"30"},
+      {"UTF-16 with BOM",
+       EncodeText(u"1\r\n2\r\n30\r\n1\r\n0\r\n1\r\n0\r\n1\r\n1\r\n0.125\r\n",
+                  TextEncoding::Utf16LE),
+       true, u"0.125", u"30"},
+      {"an eleventh line ignored", eight + "1\r\n7\r\n0\r\n", true, u"7", u"30"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Settings(), c.bytes);
+    view_ = FakeView();
+    Show();
+    EXPECT_EQ(c.byTolerance, view_.byTolerance);
+    EXPECT_EQ(c.tolerance, view_.tolerance);
+    EXPECT_EQ(c.edit, view_.edit);
+    EXPECT_EQ((std::array<bool, 5>{true, false, true, false, true}), view_.boxes);
+    EXPECT_EQ((std::pair<int32_t, int32_t>{1, 2}), view_.position);
+    form_->Button2Click();
+  }
+}
+
+TEST_F(ControllerTest, SettingsOfEitherWayComeBackAsTheyWere) {
+  // What OK stores is what the next run shows, in both ways of dividing; the
+  // way not chosen keeps its last value.
+  struct Case {
+    const char* name;
+    bool byTolerance;
+    std::u16string edit, tolerance;
+    std::string stored;  // lines 3, then 9 and 10
+  };
+  const Case kCases[] = {
+      {"by the count", false, u"12", u"0.7", "12|0|0.05"},  // the box not chosen is not taken
+      {"by the tolerance", true, u"7", u"0.015625", "24|1|0.015625"},
+      {"by the tolerance, a third", true, u"x", u"0.333", "24|1|0.333"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Settings());
+    WriteBytes(Exchange(), kExchangeWithSolids);
+    view_ = FakeView();
+    Show();
+    view_.byTolerance = c.byTolerance;
+    view_.edit = c.edit;
+    view_.tolerance = c.tolerance;
+    form_->Button1Click();
+    ASSERT_EQ(1, view_.closeCount);
+    std::string lines = ReadBytes(Settings());
+    std::vector<std::string> split;
+    for (size_t at = 3; at < lines.size();) {
+      const size_t end = lines.find("\r\n", at);
+      split.push_back(lines.substr(at, end - at));
+      at = end + 2;
+    }
+    ASSERT_EQ(10u, split.size());
+    EXPECT_EQ(c.stored, split[2] + "|" + split[8] + "|" + split[9]);
+
+    WriteBytes(Exchange(), kExchangeWithSolids);
+    FakeView next;
+    TForm1 again(next, dir_ / "tamsu");
+    next.form = &again;
+    again.FormShow();
+    EXPECT_EQ(c.byTolerance, next.byTolerance);
+    EXPECT_EQ(split[9], Utf8(next.tolerance));
+    EXPECT_EQ(split[2], Utf8(next.edit));
+    again.Button2Click();
+  }
+}
+
+// What converting `exchange` under `choices` makes, as the status line says it.
+std::u16string ConvertedStatus(std::string_view exchange, const ConversionChoices& choices,
+                               const fs::path& scratch) {
+  WriteBytes(scratch, exchange);
+  TJGdata model;
+  if (!model.OpenTempFile(scratch)) return u"unreadable";
+  const ConversionResult result = ConvertSolids(model, choices);
+  if (!result.ok) return u"not converted";
+  return MakesStatus(result.triangles, result.quadrilaterals);
+}
+
+TEST_F(ControllerTest, StatusLineFollowsTheChoicesBeforeOk) {
+  // Every change of a control recounts what OK would make; the same choices
+  // again (a blank typed, the same number) count nothing. A box that holds
+  // no valid value, or no kind ticked, says so instead.
+  WriteBytes(Exchange(), kExchangeWithSolids);
+  Show();
+  const fs::path scratch = dir_ / "scratch.txt";
+  struct Step {
+    const char* name;
+    std::function<void(TForm1&, FakeView&)> act;
+    std::u16string status;  // empty: no new status text at all
+  };
+  const auto choices = [](int32_t sep, std::array<bool, 5> b, bool byTolerance = false,
+                          double tolerance = 0.05) {
+    return ConversionChoices{sep, b[0], b[1], b[2], b[3], b[4], byTolerance, tolerance};
+  };
+  const auto change = [](std::function<void(FakeView&)> f) {
+    return [f](TForm1& form, FakeView& view) {
+      f(view);
+      form.ChoicesChange();
+    };
+  };
+  const std::vector<Step> steps = {
+      {"rings unticked", change([](FakeView& v) { v.boxes[4] = false; }),
+       u"三角ソリッド 96 個、四角ソリッド 0 個を作ります"},
+      {"5 typed", change([](FakeView& v) { v.edit = u"5"; }),
+       u"三角ソリッド 20 個、四角ソリッド 0 個を作ります"},
+      {"blanks around the 5", change([](FakeView& v) { v.edit = u" 5 "; }), u""},
+      {"a check box clicked twice", change([](FakeView& v) { v.boxes[0] = v.boxes[0]; }), u""},
+      {"2 typed", change([](FakeView& v) { v.edit = u"2"; }), std::u16string(kDivisionsMessage)},
+      {"by the tolerance", [](TForm1& form, FakeView&) { form.ChooseMode(true); },
+       ConvertedStatus(kExchangeWithSolids, choices(999, {true, true, true, true, false}, true),
+                       scratch)},
+      {"tolerance 0", change([](FakeView& v) { v.tolerance = u"0"; }),
+       std::u16string(kToleranceMessage)},
+      {"tolerance １", change([](FakeView& v) { v.tolerance = u"１"; }),
+       ConvertedStatus(kExchangeWithSolids, choices(999, {true, true, true, true, false}, true, 1),
+                       scratch)},
+      {"rings ticked again", change([](FakeView& v) { v.boxes[4] = true; }),
+       ConvertedStatus(kExchangeWithSolids, choices(999, {true, true, true, true, true}, true, 1),
+                       scratch)},
+      {"the division box changed: not read by the tolerance",
+       change([](FakeView& v) { v.edit = u"７"; }), u""},
+      {"nothing ticked", change([](FakeView& v) { v.boxes = {}; }),
+       std::u16string(kNoKindChosenMessage)},
+      {"sectors only", change([](FakeView& v) { v.boxes[1] = true; }),
+       ConvertedStatus(kExchangeWithSolids,
+                       choices(999, {false, true, false, false, false}, true, 1), scratch)},
+      {"by the count again", [](TForm1& form, FakeView&) { form.ChooseMode(false); },
+       u"三角ソリッド 7 個、四角ソリッド 0 個を作ります"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const size_t before = view_.statuses.size();
+    step.act(*form_, view_);
+    if (step.status.empty()) {
+      EXPECT_EQ(before, view_.statuses.size()) << Utf8(view_.statuses.back());
+    } else {
+      ASSERT_EQ(before + 1, view_.statuses.size());
+      EXPECT_EQ(step.status, view_.statuses.back());
+    }
+  }
+  EXPECT_FALSE(view_.byTolerance);
+  EXPECT_EQ(1, view_.toleranceSelections);  // the box was given the focus on choosing it
+  EXPECT_EQ(1, view_.editSelections);
+  EXPECT_TRUE(view_.messages.empty()) << "before OK the status line says it, not a box";
+  EXPECT_EQ(0, view_.closeCount);
+}
+
+TEST_F(ControllerTest, StatusLineWarnsBeforeAHugeAnswer) {
+  // 1,002 full circles at 999 divisions make 1,000,998 triangles: more than
+  // a million new solids, which Jw_cad has to read back.
+  std::string exchange = "hq\r\nlg0\r\nly0\r\n#\r\n";
+  for (int i = 0; i < 1002; ++i) {
+    exchange += "sc " + std::to_string(i) + " 0 1 1 0 0 6.28318530717959 100\r\n";
+  }
+  WriteBytes(Exchange(), exchange);
+  WriteBytes(Settings(), "50\r\n50\r\n998\r\n");
+  Show();
+  EXPECT_EQ(u"三角ソリッド 999,996 個、四角ソリッド 0 個を作ります", view_.statuses.back());
+  view_.edit = u"999";
+  form_->ChoicesChange();
+  const std::u16string& warning = view_.statuses.back();
+  EXPECT_EQ(0u, warning.find(u"多すぎます：三角 1,000,998 個・四角 0 個、約 ")) << Utf8(warning);
+  EXPECT_EQ(warning.size() - 3, warning.find(u" MB"));
+  // Back to a count that Jw_cad reads quickly: the warning goes.
+  view_.edit = u"998";
+  form_->ChoicesChange();
+  EXPECT_EQ(u"三角ソリッド 999,996 個、四角ソリッド 0 個を作ります", view_.statuses.back());
+}
+
+TEST(DialogTexts, NewSolidCountStatusSaysTheCountsAndWarnsWhenHuge) {
+  struct Case {
+    int64_t triangles, quadrilaterals, answerBytes;
+    std::u16string status;
+  };
+  constexpr int64_t kMiB = 1024 * 1024;
+  const Case kCases[] = {
+      {0, 0, 256, u"三角ソリッド 0 個、四角ソリッド 0 個を作ります"},
+      {1234, 56, 100000, u"三角ソリッド 1,234 個、四角ソリッド 56 個を作ります"},
+      {999, 1000, 100000, u"三角ソリッド 999 個、四角ソリッド 1,000 個を作ります"},
+      {600000, 400000, 120 * kMiB, u"三角ソリッド 600,000 個、四角ソリッド 400,000 個を作ります"},
+      {600000, 400001, 120 * kMiB, u"多すぎます：三角 600,000 個・四角 400,001 個、約 120 MB"},
+      // Few solids but long lines: the size alone makes the warning.
+      {10, 0, 620 * kMiB + kMiB / 3, u"多すぎます：三角 10 個・四角 0 個、約 620 MB"},
+      // The most a drawing of 32-bit indexes can hold.
+      {1234567890, 876543210, 300000 * kMiB,
+       u"多すぎます：三角 1,234,567,890 個・四角 876,543,210 個、約 300,000 MB"},
+  };
+  for (const Case& c : kCases) {
+    NewSolidCount count;
+    count.triangles = c.triangles;
+    count.quadrilaterals = c.quadrilaterals;
+    count.answerBytes = c.answerBytes;
+    const std::u16string status = NewSolidCountStatus(count);
+    EXPECT_EQ(c.status, status);
+    // The status line is 460 pixels wide: some 70 half-width characters of
+    // the 13-pixel font, a full-width one taking two.
+    int halves = 0;
+    for (const char16_t ch : status) halves += ch < 0x80 ? 1 : 2;
+    EXPECT_LE(halves, 70) << Utf8(status);
   }
 }
 
@@ -599,7 +963,7 @@ TEST_F(ControllerTest, OkWithNothingToConvertWritesNothingAndStaysOpen) {
   EXPECT_EQ("hd\r\nlg0\r\nly0\r\nlc1\r\nsl ", ReadBytes(Exchange()).substr(0, 22));
   EXPECT_EQ(
       "\xEF\xBB\xBF"
-      "11\r\n12\r\n3\r\n1\r\n0\r\n0\r\n0\r\n0\r\n",
+      "11\r\n12\r\n3\r\n1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0.05\r\n",
       ReadBytes(Settings()));
 }
 

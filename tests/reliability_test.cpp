@@ -183,6 +183,11 @@ class RecordingView : public TForm1View {
   }
   void ShowMessage(std::u16string_view) override { ++messages; }
   void SelectEditText() override {}
+  bool ByTolerance() const override { return false; }
+  void SetByTolerance(bool) override {}
+  std::u16string ToleranceText() const override { return u"0.05"; }
+  void SetToleranceText(std::u16string_view) override {}
+  void SelectToleranceText() override {}
 
   TForm1* form = nullptr;
   std::pair<int32_t, int32_t> position{0, 0};

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "util/MyFunc.h"
 
@@ -144,6 +146,78 @@ TEST(GeometryTangentCorner, MeetsWhereTheEndTangentsCross) {
   CircleCorner(1, 0, kPi + 1e-6, expected_x, expected_y);
   EXPECT_NEAR(expected_x, px, 1e-9);
   EXPECT_NEAR(expected_y, py, std::fabs(expected_y) * 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeometryChordSagitta, FarthestPointOfTheCurveFromEachChordsLine) {
+  struct Case {
+    const char* name;
+    double r, he, sa, da;
+    int32_t n;
+    double expected;
+  };
+  const double c8 = 1 - std::cos(kPi / 8);  // the bulge of a step of pi / 4
+  const Case kCases[] = {
+      {"circle, four pieces", 1, 1, 0, 2 * kPi, 4, 1 - std::cos(kPi / 4)},
+      {"circle, backwards", 1, 1, 3, -2 * kPi, 4, 1 - std::cos(kPi / 4)},
+      {"negative radius", -1, 1, 0, 2 * kPi, 4, 1 - std::cos(kPi / 4)},
+      // An ellipse 2 by 1: a piece about the end of the larger axis bulges as
+      // the circle of radius 2 does, one about the smaller axis as that of 1.
+      {"about the larger axis", 2, 0.5, -kPi / 8, kPi / 4, 1, 2 * c8},
+      {"about the smaller axis", 2, 0.5, kHalfPi - kPi / 8, kPi / 4, 1, 1 * c8},
+      {"taller than wide", 1, 2, kHalfPi - kPi / 8, kPi / 4, 1, 2 * c8},
+      {"negative flattening", 2, -0.5, kPi - kPi / 8, kPi / 4, 1, 2 * c8},
+      // Eight pieces of the whole ellipse: middles at odd eighths of pi / 4
+      // off the axes, the worst next to the larger axis's ends.
+      {"whole ellipse", 2, 0.5, 0, 2 * kPi, 8,
+       c8 * 2 * 1 / std::sqrt(4 * std::pow(std::sin(kPi / 8), 2) + std::pow(std::cos(kPi / 8), 2))},
+      {"steps over half a turn", 3, 0.5, 0, 2 * kPi, 1, 6},
+      {"flat to a line", 3, 0, 0, 2 * kPi, 5, 0},
+      {"no radius", 0, 1, 0, 2 * kPi, 5, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(c.expected, ChordSagitta(c.r, c.he, c.sa, c.da, c.n), 1e-14 * (1 + c.expected));
+  }
+  EXPECT_EQ(std::numeric_limits<double>::infinity(),
+            ChordSagitta(std::numeric_limits<double>::quiet_NaN(), 1, 0, 1, 3));
+}
+
+TEST(GeometryFewestChordDivisions, FewestThatFitOrTheMost) {
+  struct Case {
+    const char* name;
+    double tolerance, sa, da, r1, he1, r2, he2;
+    int32_t most;
+    int32_t expected;
+    bool reached;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case kCases[] = {
+      // ceil(2 pi / (2 acos(1 - 5 / 2000))) = ceil(44.4)
+      {"circle", 5, 0, 2 * kPi, 2000, 1, 0, 1, 999, 45, true},
+      {"second curve governs", 5, 0, 2 * kPi, 10, 1, 2000, 1, 999, 45, true},
+      {"most is enough", 5, 0, 2 * kPi, 2000, 1, 0, 1, 45, 45, true},
+      {"most falls short", 5, 0, 2 * kPi, 2000, 1, 0, 1, 44, 44, false},
+      {"tolerance beyond the size", 100, 0, 2 * kPi, 10, 1, 0, 1, 999, 3, true},
+      // Three turns: the fewest steps of at most half a turn are six.
+      {"three turns, tolerance between the size and twice", 15, 0, 6 * kPi, 10, 1, 0, 1, 999, 6,
+       true},
+      {"three turns, tolerance of twice the size", 20, 0, 6 * kPi, 10, 1, 0, 1, 999, 3, true},
+      {"most below three", 5, 0, 2 * kPi, 2000, 1, 0, 1, 1, 3, false},
+      {"tolerance 0", 0, 0, 2 * kPi, 2000, 1, 0, 1, 999, 999, false},
+      {"tolerance NaN", nan, 0, 2 * kPi, 2000, 1, 0, 1, 999, 999, false},
+      {"radius NaN", 5, 0, 2 * kPi, nan, 1, 0, 1, 500, 500, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    bool reached = !c.reached;
+    EXPECT_EQ(c.expected, FewestChordDivisions(c.tolerance, c.sa, c.da, c.r1, c.he1, c.r2, c.he2,
+                                               c.most, reached));
+    EXPECT_EQ(c.reached, reached);
+  }
 }
 
 }  // namespace

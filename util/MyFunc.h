@@ -136,3 +136,24 @@ int SegmentIntersection(double& px, double& py, double x1, double y1, double x2,
 /// units long, so its tolerance decides what counts as parallel.
 void TangentCorner(double& px, double& py, double cx, double cy, double r, double he, double ka,
                    double sa, double da);
+
+/// How far the straight pieces of an arc may stray: the largest distance
+/// between a piece of the arc and the line of its chord, when the arc from
+/// parameter `sa` over `da` of the ellipse with semi-axes |r| (along x) and
+/// |r * he| (along y) is cut into `n` equal steps of the parameter. Centre and
+/// tilt move no distance, so they are not asked for. Every point of a chord
+/// lies at most this far from the curve. A step of more than half a turn gives
+/// twice the larger semi-axis (no two points of the ellipse's disk are farther
+/// apart); a zero semi-axis gives 0 (the chords lie on the flattened curve).
+/// Example: r 1, he 1, da 2 pi, n 4 gives 1 - cos(pi / 4).
+double ChordSagitta(double r, double he, double sa, double da, int32_t n);
+
+/// The fewest divisions n, from 3 to `most`, for which ChordSagitta of both
+/// ellipses (r1, he1) and (r2, he2), over the same parameters, is at most
+/// `tolerance`; pass r2 = 0 for a single curve. When even `most` misses the
+/// tolerance (or a size is not finite, or the tolerance is not positive), the
+/// result is `most` and `reached` is false. `most` below 3 counts as 3.
+/// Example: a circle of radius 2000 and a tolerance of 5 gives 45 for a full
+/// turn (ChordSagitta 4.87 at 45 pieces, 5.10 at 44).
+int32_t FewestChordDivisions(double tolerance, double sa, double da, double r1, double he1,
+                             double r2, double he2, int32_t most, bool& reached);

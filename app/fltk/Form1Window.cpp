@@ -1,6 +1,7 @@
 // The FLTK dialog: controls at the pixel positions of the Windows form, the
-// keyboard of a Windows dialog (Enter, Escape, Alt+Y/N/E, Tab order), and the
-// outer-frame position that the settings file stores.
+// keyboard of a Windows dialog (Enter, Escape, Alt+Y/N/E/D, Alt+C and Alt+T
+// for the ways of dividing, Tab order), and the outer-frame position that the
+// settings file stores.
 #include "app/fltk/Form1Window.h"
 
 #include <FL/Fl.H>
@@ -10,6 +11,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Round_Button.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -130,7 +132,8 @@ Form1Window::Form1Window(std::filesystem::path programPath)
   callback(OnWindowClose, this);
 
   // Children in tab order: Panel1, Panel2 (Button1, Button2), Memo1,
-  // GroupBox1 (CheckBox1..5), Edit1.
+  // GroupBox1 (CheckBox1..5), Edit1, then the ways of dividing
+  // (RadioButton1, RadioButton2) and Edit2, which came later.
   panel1_ = new Fl_Box(FL_THIN_UP_BOX, 0, 0, 462, 157, nullptr);
   Style(panel1_);
   labelM_ = new Fl_Box(FL_FLAT_BOX, 1, 140, 460, 16, nullptr);
@@ -168,6 +171,7 @@ Form1Window::Form1Window(std::filesystem::path programPath)
     Style(checkBoxes_[i]);
     checkBoxes_[i]->copy_label(ToUtf8(kCheckBoxCaptions[i]).c_str());
     checkBoxes_[i]->down_box(FL_DOWN_BOX);
+    checkBoxes_[i]->callback(OnChoicesChange, this);
   }
   groupBox1_->end();
 
@@ -182,7 +186,33 @@ Form1Window::Form1Window(std::filesystem::path programPath)
   edit1_->textsize(kDialogFontSize);
   edit1_->maximum_size(kDivisionsMaxLength);
   edit1_->value("24");
+  edit1_->when(FL_WHEN_CHANGED);
+  edit1_->callback(OnChoicesChange, this);
+
+  // In the room between the group box and the memo, above Label2.
+  const std::u16string_view radioCaptions[2] = {kByDivisionsCaption, kByToleranceCaption};
+  Fl_Round_Button** radios[2] = {&radioButton1_, &radioButton2_};
+  for (int i = 0; i < 2; ++i) {
+    auto* radio = new Fl_Round_Button(184, 8 + 20 * i, 78, 17);
+    Style(radio);
+    radio->type(FL_RADIO_BUTTON);
+    radio->copy_label(ToUtf8(radioCaptions[i]).c_str());
+    radio->callback(OnRadioButton, this);
+    *radios[i] = radio;
+  }
+  edit2_ = new NumberEdit(200, 48, 57, 21);
+  edit2_->textfont(g_dialogFont);
+  edit2_->textsize(kDialogFontSize);
+  edit2_->maximum_size(kToleranceMaxLength);
+  edit2_->when(FL_WHEN_CHANGED);
+  edit2_->callback(OnChoicesChange, this);
+  label3_ = new Fl_Box(184, 71, 78, 16);
+  Style(label3_);
+  label3_->box(FL_NO_BOX);
+  label3_->copy_label(ToUtf8(kToleranceUnitCaption).c_str());
+  label3_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
   end();
+  SetByTolerance(false);
 
   // Fixed size: no resizing and no maximize button.
   size_range(462, 198, 462, 198);
@@ -255,6 +285,33 @@ void Form1Window::SelectEditText() {
   edit1_->position(static_cast<int>(std::strlen(edit1_->value())), 0);
 }
 
+bool Form1Window::ByTolerance() const { return radioButton2_->value() != 0; }
+
+void Form1Window::SetByTolerance(bool byTolerance) {
+  byTolerance_ = byTolerance;
+  radioButton1_->value(!byTolerance);
+  radioButton2_->value(byTolerance);
+  // The box of the other way is greyed out and skipped by Tab.
+  if (byTolerance) {
+    edit1_->deactivate();
+    edit2_->activate();
+  } else {
+    edit1_->activate();
+    edit2_->deactivate();
+  }
+}
+
+std::u16string Form1Window::ToleranceText() const { return FromUtf8(edit2_->value()); }
+
+void Form1Window::SetToleranceText(std::u16string_view text) {
+  edit2_->value(ToUtf8(text).c_str());
+}
+
+void Form1Window::SelectToleranceText() {
+  edit2_->take_focus();
+  edit2_->position(static_cast<int>(std::strlen(edit2_->value())), 0);
+}
+
 void Form1Window::ShowMessage(std::u16string_view text) {
   fl_message_title(ToUtf8(kApplicationTitle).c_str());
   fl_message("%s", ToUtf8(text).c_str());
@@ -276,8 +333,12 @@ int Form1Window::handle(int event) {
         case 'e':
           checkBoxes_[0]->take_focus();
           return 1;
+        case 'c':
         case 'd':
-          SelectEditText();
+          form_.ChooseMode(false);
+          return 1;
+        case 't':
+          form_.ChooseMode(true);
           return 1;
         default:
           break;
@@ -304,6 +365,17 @@ void Form1Window::OnButton1(Fl_Widget*, void* self) {
 
 void Form1Window::OnButton2(Fl_Widget*, void* self) {
   static_cast<Form1Window*>(self)->form_.Button2Click();
+}
+
+void Form1Window::OnChoicesChange(Fl_Widget*, void* self) {
+  static_cast<Form1Window*>(self)->form_.ChoicesChange();
+}
+
+void Form1Window::OnRadioButton(Fl_Widget*, void* self) {
+  // Only a change of the way moves the focus to its box.
+  auto* window = static_cast<Form1Window*>(self);
+  const bool chosen = window->ByTolerance();
+  if (chosen != window->byTolerance_) window->form_.ChooseMode(chosen);
 }
 
 void Form1Window::OnWindowClose(Fl_Widget*, void* self) {

@@ -17,6 +17,7 @@ class Fl_Button;
 class Fl_Check_Button;
 class Fl_Group;
 class Fl_Input;
+class Fl_Round_Button;
 class Fl_Browser;
 
 /// The font the dialog uses (a Japanese Gothic face, 13 pixels).
@@ -46,6 +47,11 @@ class Form1Window : public Fl_Double_Window, public TForm1View {
   void Close() override;
   void ShowMessage(std::u16string_view text) override;
   void SelectEditText() override;
+  bool ByTolerance() const override;
+  void SetByTolerance(bool byTolerance) override;
+  std::u16string ToleranceText() const override;
+  void SetToleranceText(std::u16string_view text) override;
+  void SelectToleranceText() override;
 
   int handle(int event) override;
 
@@ -53,6 +59,8 @@ class Form1Window : public Fl_Double_Window, public TForm1View {
   static void OnButton1(Fl_Widget*, void* self);
   static void OnButton2(Fl_Widget*, void* self);
   static void OnWindowClose(Fl_Widget*, void* self);
+  static void OnChoicesChange(Fl_Widget*, void* self);
+  static void OnRadioButton(Fl_Widget*, void* self);
 
   TForm1 form_;
   Fl_Box* panel1_ = nullptr;
@@ -65,5 +73,10 @@ class Form1Window : public Fl_Double_Window, public TForm1View {
   Fl_Check_Button* checkBoxes_[5] = {};
   Fl_Box* label2_ = nullptr;
   Fl_Input* edit1_ = nullptr;
+  Fl_Round_Button* radioButton1_ = nullptr;  ///< by the division count
+  Fl_Round_Button* radioButton2_ = nullptr;  ///< by the tolerance
+  Fl_Input* edit2_ = nullptr;                ///< the tolerance box
+  Fl_Box* label3_ = nullptr;                 ///< the tolerance's unit
+  bool byTolerance_ = false;                 ///< the way the radio buttons showed last
   std::string statusUtf8_;
 };

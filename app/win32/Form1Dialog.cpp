@@ -2,6 +2,8 @@
 // in-memory template, so that the dialog manager (IsDialogMessage) gives it
 // the keyboard of a dialog: Enter presses the default button OK, Escape
 // presses Cancel, Alt+Y/N/E reach their controls, Tab follows creation order.
+// Alt+C, Alt+D and Alt+T, which choose a way of dividing, are taken before
+// the dialog manager sees them (TranslateAccessKey).
 // The controls are created in pixels, not dialog units, and all are direct
 // children of the window; the two panels are painted as bevels.
 #include "app/win32/Form1Dialog.h"
@@ -23,6 +25,10 @@ constexpr int kGroupBox1Id = 102;
 constexpr int kCheckBox1Id = 103;  // CheckBox1..5: 103..107
 constexpr int kLabel2Id = 108;
 constexpr int kEdit1Id = 109;
+constexpr int kRadioButton1Id = 110;
+constexpr int kRadioButton2Id = 111;
+constexpr int kEdit2Id = 112;
+constexpr int kLabel3Id = 113;
 constexpr int kIconResource = 1;
 
 constexpr COLORREF kMoneyGreen = RGB(192, 220, 192);
@@ -112,7 +118,9 @@ void Form1Dialog::CreateControls() {
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
   // Creation order is the tab order: Panel1 (LabelM), Panel2 (Button1,
-  // Button2), Memo1, GroupBox1 (CheckBox1..5), Label2, Edit1.
+  // Button2), Memo1, GroupBox1 (CheckBox1..5), Label2, Edit1, then the ways
+  // of dividing (RadioButton1, RadioButton2), Edit2 and Label3: they came
+  // later, and Tab reaches the controls of the first versions as before.
   labelM_ = Control(L"STATIC", u"", SS_CENTER | SS_NOPREFIX, 0, 1, 140, 460, 16, kLabelMId);
   button1_ = Control(L"BUTTON", kOkCaption, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 4, 161, 85,
                      35, IDOK);
@@ -156,6 +164,39 @@ void Form1Dialog::CreateControls() {
                    114, 57, 21, kEdit1Id);
   SendMessageW(edit1_, EM_SETLIMITTEXT, kDivisionsMaxLength, 0);
   ImmAssociateContext(edit1_, nullptr);  // plain half-width typing, no input method
+
+  // In the room between the group box and the memo, above Label2. The tab
+  // stop sits on the ticked radio button only (SetByTolerance moves it).
+  radioButton1_ = Control(L"BUTTON", kByDivisionsCaption, BS_AUTORADIOBUTTON | WS_GROUP, 0, 184, 8,
+                          78, 17, kRadioButton1Id);
+  radioButton2_ = Control(L"BUTTON", kByToleranceCaption, BS_AUTORADIOBUTTON, 0, 184, 28, 78, 17,
+                          kRadioButton2Id);
+  edit2_ = Control(L"EDIT", u"", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, 200, 48,
+                   57, 21, kEdit2Id);
+  SendMessageW(edit2_, EM_SETLIMITTEXT, kToleranceMaxLength, 0);
+  ImmAssociateContext(edit2_, nullptr);
+  label3_ = Control(L"STATIC", kToleranceUnitCaption, SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_GROUP, 0,
+                    184, 71, 78, 16, kLabel3Id);
+  SetByTolerance(false);
+}
+
+bool Form1Dialog::TranslateAccessKey(const MSG& msg) {
+  if (!hwnd_ || msg.message != WM_SYSCHAR) return false;
+  if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
+  switch (msg.wParam) {
+    case 'c':
+    case 'C':
+    case 'd':
+    case 'D':
+      form_.ChooseMode(false);
+      return true;
+    case 't':
+    case 'T':
+      form_.ChooseMode(true);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void Form1Dialog::Paint() {
@@ -184,7 +225,24 @@ INT_PTR CALLBACK Form1Dialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
 INT_PTR Form1Dialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
+      if (HIWORD(wParam) == EN_CHANGE &&
+          (LOWORD(wParam) == kEdit1Id || LOWORD(wParam) == kEdit2Id)) {
+        form_.ChoicesChange();
+        return TRUE;
+      }
       if (HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) >= kCheckBox1Id && LOWORD(wParam) < kCheckBox1Id + 5) {
+          form_.ChoicesChange();
+          return TRUE;
+        }
+        if (LOWORD(wParam) == kRadioButton1Id || LOWORD(wParam) == kRadioButton2Id) {
+          // A click, or an arrow key within the pair: only a change of the
+          // way moves the focus to its box (a radio button that gets the
+          // focus by Tab may report a click too).
+          const bool chosen = ByTolerance();
+          if (chosen != byTolerance_) form_.ChooseMode(chosen);
+          return TRUE;
+        }
         if (LOWORD(wParam) == IDOK) {
           form_.Button1Click();
           return TRUE;
@@ -281,6 +339,42 @@ void Form1Dialog::Close() {
 
 void Form1Dialog::ShowMessage(std::u16string_view text) {
   MessageBoxW(hwnd_, Wide(text).c_str(), Wide(kApplicationTitle).c_str(), MB_OK);
+}
+
+bool Form1Dialog::ByTolerance() const {
+  return SendMessageW(radioButton2_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Form1Dialog::SetByTolerance(bool byTolerance) {
+  byTolerance_ = byTolerance;
+  SendMessageW(radioButton1_, BM_SETCHECK, byTolerance ? BST_UNCHECKED : BST_CHECKED, 0);
+  SendMessageW(radioButton2_, BM_SETCHECK, byTolerance ? BST_CHECKED : BST_UNCHECKED, 0);
+  const auto tabStop = [](HWND control, bool on) {
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    SetWindowLongPtrW(control, GWL_STYLE, on ? style | WS_TABSTOP : style & ~LONG_PTR{WS_TABSTOP});
+  };
+  tabStop(radioButton1_, !byTolerance);
+  tabStop(radioButton2_, byTolerance);
+  // The box of the other way is greyed out; a focus inside it moves along
+  // with the choice (ChooseMode), so it never stays in a disabled box.
+  EnableWindow(edit1_, !byTolerance);
+  EnableWindow(edit2_, byTolerance);
+}
+
+std::u16string Form1Dialog::ToleranceText() const {
+  const int n = GetWindowTextLengthW(edit2_);
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  const int got = GetWindowTextW(edit2_, text.data(), n + 1);
+  return std::u16string(text.begin(), text.begin() + (got > 0 ? got : 0));
+}
+
+void Form1Dialog::SetToleranceText(std::u16string_view text) {
+  SetWindowTextW(edit2_, Wide(text).c_str());
+}
+
+void Form1Dialog::SelectToleranceText() {
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit2_), TRUE);
+  SendMessageW(edit2_, EM_SETSEL, 0, -1);
 }
 
 void Form1Dialog::SelectEditText() {

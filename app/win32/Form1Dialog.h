@@ -27,6 +27,10 @@ class Form1Dialog : public TForm1View {
   /// window cannot be created.
   bool Open();
   HWND Handle() const { return hwnd_; }
+  /// The access keys of the two ways of dividing (Alt+C, Alt+D, Alt+T): each
+  /// chooses its way and puts the focus in its box, whichever box was
+  /// enabled. Run before IsDialogMessage; true when the message was taken.
+  bool TranslateAccessKey(const MSG& msg);
   /// True when the run failed (see TForm1::Failed): the program exits with 1.
   bool Failed() const { return form_.Failed(); }
 
@@ -41,6 +45,11 @@ class Form1Dialog : public TForm1View {
   void Close() override;
   void ShowMessage(std::u16string_view text) override;
   void SelectEditText() override;
+  bool ByTolerance() const override;
+  void SetByTolerance(bool byTolerance) override;
+  std::u16string ToleranceText() const override;
+  void SetToleranceText(std::u16string_view text) override;
+  void SelectToleranceText() override;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,4 +75,9 @@ class Form1Dialog : public TForm1View {
   HWND checkBoxes_[5] = {};
   HWND label2_ = nullptr;
   HWND edit1_ = nullptr;
+  HWND radioButton1_ = nullptr;  ///< by the division count
+  HWND radioButton2_ = nullptr;  ///< by the tolerance
+  HWND edit2_ = nullptr;         ///< the tolerance box
+  HWND label3_ = nullptr;        ///< the tolerance's unit
+  bool byTolerance_ = false;     ///< the way the radio buttons showed last
 };

@@ -26,10 +26,17 @@ class HeadlessView : public TForm1View {
     std::fprintf(stderr, "message: %s\n", Utf8FromText(text).c_str());
   }
   void SelectEditText() override {}
+  bool ByTolerance() const override { return byTolerance_; }
+  void SetByTolerance(bool byTolerance) override { byTolerance_ = byTolerance; }
+  std::u16string ToleranceText() const override { return tolerance_; }
+  void SetToleranceText(std::u16string_view text) override { tolerance_ = text; }
+  void SelectToleranceText() override {}
 
   TForm1* form = nullptr;
 
  private:
+  bool byTolerance_ = false;
+  std::u16string tolerance_;
   std::pair<int32_t, int32_t> position_{0, 0};
   std::u16string edit_;
   bool boxes_[5] = {};

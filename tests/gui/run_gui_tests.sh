@@ -21,7 +21,8 @@
 #                           should not survive a wrong code page
 #   --close-helper PATH     send_close: the close request of a title bar's close button
 #   --screenshots DIR       also save screenshot-linux.png, screenshot-windows.png
-#                           (64-bit) and screenshot-windows32.png
+#                           (64-bit) and screenshot-windows32.png on a first run,
+#                           and screenshot-*-tolerance.png with the tolerance chosen
 #   --fault-shim PATH       the fault shim (tests/fault_shim): the Linux program then
 #                           also meets an exchange file that cannot be read
 #
@@ -104,6 +105,10 @@ position_is() { [[ $(gui_position "$1") == "$2" ]]; }
 expected_answer() {  # expected_answer OUT DIVISIONS KINDS
   "$convert" -q -n "$2" -k "$3" -o "$1" "$sample"
 }
+# The same by a tolerance on paper; a solid may take up to 999 divisions.
+expected_answer_by_tolerance() {  # expected_answer_by_tolerance OUT MILLIMETRES KINDS
+  "$convert" -q -t "$2" -n 999 -k "$3" -o "$1" "$sample"
+}
 
 # prepare KIND NAME [SETTINGS]: a folder with the program, the sample as
 # JWC_TEMP.TXT and, when given, the settings file's bytes (printf format).
@@ -140,7 +145,7 @@ screenshot() {  # screenshot KIND: the dialog as it looks now
   [[ -n $screenshots ]] || return 0
   mkdir -p "$screenshots"
   local geometry x y w h name=$1
-  [[ $name == windows64 ]] && name=windows
+  name=${name/windows64/windows}
   geometry=$(xdotool getwindowgeometry "$main_window")
   read -r x y < <(awk '/Position:/ { split($2, p, ","); print p[1], p[2] }' <<<"$geometry")
   read -r w h < <(awk '/Geometry:/ { split($2, g, "x"); print g[1], g[2] }' <<<"$geometry")
@@ -173,12 +178,13 @@ run_suite() {
     expected_answer "$dir/expected.txt" 24 "$all_kinds"
     check "$kind: Enter writes tamsu-convert's answer" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
     check "$kind: settings after Enter" settings_are "$dir/$(settings_name "$kind")" \
-      $'50\r\n50\r\n24\r\n1\r\n1\r\n1\r\n1\r\n1\r\n'
+      $'50\r\n50\r\n24\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n0.05\r\n'
   else
     check "$kind: dialog opens" false
   fi
 
-  # Stored settings: the window opens where it was, with the stored choices.
+  # Stored settings of an older version (eight lines): the window opens where
+  # it was, with the stored choices; the next lines get their defaults.
   dir=$(prepare "$kind" stored '200\r\n150\r\n5\r\n0\r\n1\r\n0\r\n1\r\n1\r\n')
   if open_dialog "$kind" "$dir"; then
     check "$kind: opens at the stored position" position_is "$main_window" 200,150
@@ -187,7 +193,7 @@ run_suite() {
     expected_answer "$dir/expected.txt" 5 sector,outside,ring
     check "$kind: converts with the stored choices" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
     check "$kind: the position comes back unchanged" settings_are "$dir/$(settings_name "$kind")" \
-      $'200\r\n150\r\n5\r\n0\r\n1\r\n0\r\n1\r\n1\r\n'
+      $'200\r\n150\r\n5\r\n0\r\n1\r\n0\r\n1\r\n1\r\n0\r\n0.05\r\n'
   else
     check "$kind: dialog opens" false
   fi
@@ -239,7 +245,7 @@ run_suite() {
     expected_answer "$dir/expected.txt" 5 "$all_kinds"
     check "$kind: converts with 5 divisions" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
     check "$kind: settings hold 5 divisions" settings_are "$dir/$(settings_name "$kind")" \
-      $'50\r\n50\r\n5\r\n1\r\n1\r\n1\r\n1\r\n1\r\n'
+      $'50\r\n50\r\n5\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n0.05\r\n'
   else
     check "$kind: dialog opens" false
   fi
@@ -254,6 +260,72 @@ run_suite() {
     check "$kind: Alt+D, ' 7 ' and Enter end the program" finish_run
     expected_answer "$dir/expected.txt" 7 "$all_kinds"
     check "$kind: ' 7 ' converts with 7 divisions" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+  else
+    check "$kind: dialog opens" false
+  fi
+
+  # Alt+T chooses the tolerance and selects its box: 0.5 typed over the 0.05
+  # converts each solid into as few pieces as keep within 0.5 mm on paper.
+  dir=$(prepare "$kind" tolerance)
+  if open_dialog "$kind" "$dir"; then
+    xdotool key alt+t
+    sleep 0.2
+    xdotool type 0.5
+    xdotool key Return
+    check "$kind: Alt+T, 0.5 and Enter end the program" finish_run
+    expected_answer_by_tolerance "$dir/expected.txt" 0.5 "$all_kinds"
+    check "$kind: converts by the tolerance 0.5" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+    check "$kind: settings hold the tolerance" settings_are "$dir/$(settings_name "$kind")" \
+      $'50\r\n50\r\n24\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0.5\r\n'
+  else
+    check "$kind: dialog opens" false
+  fi
+
+  # A tolerance of 0 is refused with the message; the box is selected again,
+  # so that 0.3 typed replaces the 0; the division box is not read.
+  dir=$(prepare "$kind" tolerance-refused '40\r\n30\r\n9\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n0.2\r\n')
+  if open_dialog "$kind" "$dir"; then
+    check "$kind: opens at the stored position (ten lines)" position_is "$main_window" 40,30
+    xdotool key alt+t
+    sleep 0.2
+    xdotool type 0
+    xdotool key Return
+    check "$kind: tolerance 0: the message box appears" gui_wait_windows 2 20
+    check "$kind: tolerance 0: nothing written" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
+    local refused
+    refused=$(gui_windows | grep -vx "$main_window" | head -n1)
+    if [[ -n $refused ]]; then
+      gui_focus "$refused"
+      xdotool key Return
+    fi
+    check "$kind: tolerance 0: the message box goes" gui_wait_windows 1 20
+    gui_focus "$main_window"
+    sleep 0.2
+    xdotool type 0.3
+    xdotool key Return
+    check "$kind: 0.3 typed over the selected 0 ends the program" finish_run
+    expected_answer_by_tolerance "$dir/expected.txt" 0.3 full,sector,segment,outside
+    check "$kind: converts by the tolerance 0.3" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+    check "$kind: settings keep the count and hold 0.3" settings_are \
+      "$dir/$(settings_name "$kind")" $'40\r\n30\r\n9\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n0.3\r\n'
+  else
+    check "$kind: dialog opens" false
+  fi
+
+  # Stored as the tolerance, the dialog opens with it chosen; Alt+D goes back
+  # to the division count and selects its box.
+  dir=$(prepare "$kind" back-to-count '50\r\n50\r\n9\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0.2\r\n')
+  if open_dialog "$kind" "$dir"; then
+    screenshot "$kind-tolerance"
+    xdotool key alt+d
+    sleep 0.2
+    xdotool type 6
+    xdotool key Return
+    check "$kind: Alt+D, 6 and Enter end the program" finish_run
+    expected_answer "$dir/expected.txt" 6 "$all_kinds"
+    check "$kind: converts with 6 divisions" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
+    check "$kind: settings hold the count and keep the tolerance" settings_are \
+      "$dir/$(settings_name "$kind")" $'50\r\n50\r\n6\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n0.2\r\n'
   else
     check "$kind: dialog opens" false
   fi
@@ -323,7 +395,7 @@ run_suite() {
     expected_answer "$dir/expected.txt" 4 full
     check "$kind: converts the ticked kind only" same_bytes "$dir/expected.txt" "$dir/JWC_TEMP.TXT"
     check "$kind: settings after the second OK" settings_are "$dir/$(settings_name "$kind")" \
-      $'60\r\n70\r\n4\r\n1\r\n0\r\n0\r\n0\r\n0\r\n'
+      $'60\r\n70\r\n4\r\n1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0.05\r\n'
   else
     check "$kind: dialog opens" false
   fi

@@ -2,7 +2,8 @@
 # tamsu-convert of another build against tamsu-convert for Linux (64-bit): one
 # drawing, one answer, byte for byte, for a drawing whose texts need code page
 # 932 (the single byte 0x80 among them), for bytes that make no character and
-# for generated drawings at 3, 24 and 999 divisions. The other build is
+# for generated drawings at 3, 24 and 999 divisions and by a tolerance of
+# 0.05 mm on paper. The other build is
 #   - tamsu-convert.exe, 64-bit or 32-bit (read from the program itself), under
 #     Wine in code page 932 as on a Japanese Windows; then also file names with
 #     Japanese characters, a full-width space or characters outside code page
@@ -186,7 +187,7 @@ if [[ $kind == windows ]]; then
   fi
 fi
 
-echo "$drawings generated drawings at 3, 24 and 999 divisions"
+echo "$drawings generated drawings at 3, 24 and 999 divisions and by a tolerance of 0.05 mm"
 # Each gets a text with the single byte 0x80 and characters whose CP932 bytes
 # hold 0x5C or lie in 0x81-0x9F (ソ 表 ー ＼).
 generated=$work/generated
@@ -198,7 +199,11 @@ for ((seed = 1; seed <= drawings; seed++)); do
   printf 'ch 0 0 5 0 "\x80\x83\x5c\x95\x5c\x81\x5b\x81\x5f\x80\r\n' >>"$generated/d$seed.txt"
   names+=("generated/d$seed.txt")
 done
-divisions=(3 24 999)
+# A number of divisions, or t and a tolerance (each solid its own number).
+divisions=(3 24 999 t0.05)
+division_options() {
+  if [[ $1 == t* ]]; then echo "-t ${1#t}"; else echo "-n $1"; fi
+}
 # stride N: which drawings are answered at N divisions: every one, but under
 # the emulator only every tenth at 999 divisions (there a drawing at 999 takes
 # 1.3 s against 0.08 s, and the full row would take minutes).
@@ -213,14 +218,16 @@ cores=$(nproc)
 answers=0
 for n in "${divisions[@]}"; do
   mkdir -p "$work/linux-$n" "$work/other-$n"
-  (cd "$work" && "$convert" -q -n "$n" -o "linux-$n" "${names[@]}")
+  # shellcheck disable=SC2046 # the options are two words
+  (cd "$work" && "$convert" -q $(division_options "$n") -o "linux-$n" "${names[@]}")
   step=$(stride "$n")
   for ((core = 0; core < cores; core++)); do
     share=()
     for ((i = core * step; i < ${#names[@]}; i += cores * step)); do share+=("${names[i]}"); done
     answers=$((answers + ${#share[@]}))
     ((${#share[@]})) || continue
-    other -q -n "$n" -o "other-$n" "${share[@]}" 2>"$work/other-$n-$core.log" &
+    # shellcheck disable=SC2046
+    other -q $(division_options "$n") -o "other-$n" "${share[@]}" 2>"$work/other-$n-$core.log" &
   done
   wait
   for log in "$work/other-$n"-*.log; do
