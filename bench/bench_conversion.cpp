@@ -92,6 +92,69 @@ BENCHMARK(BM_ConvertSolids)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The same by a tolerance on paper (in micrometres, 50: 0.05 mm) at the
+// generated drawing's 1:100: each solid's divisions worked out, then the fans
+// and the answer.
+void BM_ConvertSolidsByTolerance(benchmark::State& state) {
+  const int64_t solids = state.range(0);
+  ConversionChoices choices;
+  choices.byTolerance = true;
+  choices.sep = 999;
+  choices.tolerance = static_cast<double>(state.range(1)) / 1000;
+  ExchangeOptions options;
+  options.entities = solids;
+  options.circleSolids = solids;
+  options.ringSolids = 0;
+  const auto& g = bench::Generated("circle-solids-" + std::to_string(solids), options);
+  int64_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto jg = std::make_unique<TJGdata>();
+    bench::ReadLines(*jg, g.decoded.lines);
+    state.ResumeTiming();
+    const ConversionResult result = ConvertSolids(*jg, choices);
+    state.PauseTiming();
+    if (!result.ok) state.SkipWithError(result.error.c_str());
+    triangles = result.triangles;
+    jg.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * solids);
+  state.counters["triangles"] = benchmark::Counter(static_cast<double>(triangles));
+}
+BENCHMARK(BM_ConvertSolidsByTolerance)
+    ->ArgNames({"solids", "tolerance_um"})
+    ->Args({10000, 50})
+    ->Args({10000, 5})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// What the dialog counts before OK as the choices change: CountNewSolids
+// alone, by tolerance (0.05 mm) and at a fixed 24.
+void BM_CountNewSolids(benchmark::State& state) {
+  const int64_t solids = state.range(0);
+  ConversionChoices choices;
+  choices.byTolerance = state.range(1) != 0;
+  choices.sep = choices.byTolerance ? 999 : 24;
+  ExchangeOptions options;
+  options.entities = solids;
+  options.circleSolids = solids;
+  options.ringSolids = 0;
+  const auto& g = bench::Generated("circle-solids-" + std::to_string(solids), options);
+  TJGdata jg;
+  bench::ReadLines(jg, g.decoded.lines);
+  int64_t triangles = 0;
+  for (auto _ : state) triangles = CountNewSolids(jg, choices).triangles;
+  state.SetItemsProcessed(state.iterations() * solids);
+  state.counters["triangles"] = benchmark::Counter(static_cast<double>(triangles));
+}
+BENCHMARK(BM_CountNewSolids)
+    ->ArgNames({"solids", "by_tolerance"})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // ----- Reading a large file --------------------------------------------------------
 
 // OpenTempFile of a generated file of about 100 MB in the default mix
