@@ -106,18 +106,25 @@ std::u16string ToleranceText(double tolerance) {
   return std::u16string(buffer, end);
 }
 
-std::u16string NewSolidCountStatus(const NewSolidCount& count) {
+std::u16string NewSolidCountStatus(int32_t circleSolids, int32_t ringSolids,
+                                   const NewSolidCount& count) {
   std::u16string text;
   if (!count.Huge()) {
-    text += u"三角ソリッド ";
+    // What the drawing holds, as the line has always said it, then what OK
+    // will make of it, short enough for the 460 pixels.
+    text += u"円ソリッド：";
+    AppendIntText(text, circleSolids);
+    text += u" 円環ソリッド：";
+    AppendIntText(text, ringSolids);
+    text += u"　→ 三角 ";
     AppendGroupedDigits(text, count.triangles);
-    text += u" 個、四角ソリッド ";
+    text += u"・四角 ";
     AppendGroupedDigits(text, count.quadrilaterals);
-    text += u" 個を作ります";
     return text;
   }
-  // Jw_cad has to read all of the answer back: the line says how big it will
-  // be, in short words, so that it fits the 460 pixels with ten-digit counts.
+  // Jw_cad has to read all of the answer back: the warning takes the whole
+  // line and says how big the answer will be, in short words, so that it fits
+  // the 460 pixels with ten-digit counts.
   constexpr int64_t kMegabyte = int64_t{1024} * 1024;
   text += u"多すぎます：三角 ";
   AppendGroupedDigits(text, count.triangles);
@@ -245,7 +252,8 @@ void TForm1::ShowCount(const ConversionChoices& choices) {
     view_.SetStatus(kNothingToConvertStatus);
     return;
   }
-  view_.SetStatus(NewSolidCountStatus(CountNewSolids(*JG, choices)));
+  view_.SetStatus(NewSolidCountStatus(JG->EntSldCN(), JG->EntSldON() + JG->EntSldGN(),
+                                      CountNewSolids(*JG, choices)));
 }
 
 void TForm1::ChooseMode(bool byToleranceNow) {

@@ -230,10 +230,13 @@ double ToleranceFromText(std::u16string_view text);
 /// text that reads back as the same number (0.05 is "0.05").
 std::u16string ToleranceText(double tolerance);
 
-/// Text of the dialog's status line for `count` (Japanese), e.g.
-/// "三角ソリッド 1,234 個、四角ソリッド 56 個を作ります"; when Huge(), a
-/// warning with the answer's size that Jw_cad has to read back.
-std::u16string NewSolidCountStatus(const NewSolidCount& count);
+/// Text of the dialog's status line: what the drawing holds (its circle
+/// solids and its ring solids of the two kinds converted) and what OK will
+/// make of it under the choices counted in `count`, e.g.
+/// "円ソリッド：4 円環ソリッド：2　→ 三角 96・四角 48"; when Huge(), a warning
+/// with the answer's size that Jw_cad has to read back takes the whole line.
+std::u16string NewSolidCountStatus(int32_t circleSolids, int32_t ringSolids,
+                                   const NewSolidCount& count);
 
 /// The division count the box holds: a whole number from 3 to 999 in
 /// half-width or full-width digits ("２４", as the Japanese input method

@@ -124,9 +124,11 @@ std::string Grouped(int64_t n) {
 }
 
 // The status line's count, written out here.
-std::u16string MakesStatus(int64_t triangles, int64_t quadrilaterals) {
-  const std::string text = "三角ソリッド " + Grouped(triangles) + " 個、四角ソリッド " +
-                           Grouped(quadrilaterals) + " 個を作ります";
+std::u16string MakesStatus(int64_t circleSolids, int64_t ringSolids, int64_t triangles,
+                           int64_t quadrilaterals) {
+  const std::string text = "円ソリッド：" + std::to_string(circleSolids) + " 円環ソリッド：" +
+                           std::to_string(ringSolids) + "　→ 三角 " + Grouped(triangles) +
+                           "・四角 " + Grouped(quadrilaterals);
   LoadedText decoded;
   DecodeTextBytes("\xEF\xBB\xBF" + text, decoded);
   return decoded.text;
@@ -400,12 +402,12 @@ TEST_F(ControllerTest, StatusLineCountsWhatOkWouldMake) {
       {"nothing to convert", "hq\r\n 0 0 1 1\r\n", std::u16string(kNothingToConvertStatus)},
       // 24 divisions: four fans of 24 triangles, two bands of 24 quadrilaterals.
       {"four circle, two ring solids", std::string(kExchangeWithSolids),
-       u"三角ソリッド 96 個、四角ソリッド 48 個を作ります"},
+       u"円ソリッド：4 円環ソリッド：2　→ 三角 96・四角 48"},
       // "se" solids are neither circle solids nor ring solids for the dialog.
       {"se solids not counted",
        "hq\r\nsc 0 0 10 1 0 0 1 100\r\nse 0 0 10 1 0 0 1 100\r\nse 0 0 10 1 0 0 1 0\r\n"
        "sg 0 0 10 1 0 0 1 5\r\nsg 0 0 10 1 0 0 1 5\r\nsg 0 0 10 1 0 0 1 5\r\n",
-       u"三角ソリッド 24 個、四角ソリッド 72 個を作ります"},
+       u"円ソリッド：1 円環ソリッド：3　→ 三角 24・四角 72"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -501,8 +503,8 @@ TEST_F(ControllerTest, ConfirmedRunWritesTheConvertedAnswer) {
     // the choices would make (which is what the conversion made), then the
     // conversion's three stages.
     EXPECT_EQ((std::vector<std::u16string>{
-                  u"", u"三角ソリッド 96 個、四角ソリッド 48 個を作ります",
-                  MakesStatus(referenceResult.triangles, referenceResult.quadrilaterals),
+                  u"", u"円ソリッド：4 円環ソリッド：2　→ 三角 96・四角 48",
+                  MakesStatus(4, 2, referenceResult.triangles, referenceResult.quadrilaterals),
                   std::u16string(kStatusCircleSolids), std::u16string(kStatusRingSolids),
                   std::u16string(kStatusWriting)}),
               view_.statuses);
@@ -689,9 +691,11 @@ std::u16string ConvertedStatus(std::string_view exchange, const ConversionChoice
   WriteBytes(scratch, exchange);
   TJGdata model;
   if (!model.OpenTempFile(scratch)) return u"unreadable";
+  const int64_t circleSolids = model.EntSldCN();
+  const int64_t ringSolids = int64_t{model.EntSldON()} + model.EntSldGN();
   const ConversionResult result = ConvertSolids(model, choices);
   if (!result.ok) return u"not converted";
-  return MakesStatus(result.triangles, result.quadrilaterals);
+  return MakesStatus(circleSolids, ringSolids, result.triangles, result.quadrilaterals);
 }
 
 TEST_F(ControllerTest, StatusLineFollowsTheChoicesBeforeOk) {
@@ -718,9 +722,9 @@ TEST_F(ControllerTest, StatusLineFollowsTheChoicesBeforeOk) {
   };
   const std::vector<Step> steps = {
       {"rings unticked", change([](FakeView& v) { v.boxes[4] = false; }),
-       u"三角ソリッド 96 個、四角ソリッド 0 個を作ります"},
+       u"円ソリッド：4 円環ソリッド：2　→ 三角 96・四角 0"},
       {"5 typed", change([](FakeView& v) { v.edit = u"5"; }),
-       u"三角ソリッド 20 個、四角ソリッド 0 個を作ります"},
+       u"円ソリッド：4 円環ソリッド：2　→ 三角 20・四角 0"},
       {"blanks around the 5", change([](FakeView& v) { v.edit = u" 5 "; }), u""},
       {"a check box clicked twice", change([](FakeView& v) { v.boxes[0] = v.boxes[0]; }), u""},
       {"2 typed", change([](FakeView& v) { v.edit = u"2"; }), std::u16string(kDivisionsMessage)},
@@ -743,7 +747,7 @@ TEST_F(ControllerTest, StatusLineFollowsTheChoicesBeforeOk) {
        ConvertedStatus(kExchangeWithSolids,
                        choices(999, {false, true, false, false, false}, true, 1), scratch)},
       {"by the count again", [](TForm1& form, FakeView&) { form.ChooseMode(false); },
-       u"三角ソリッド 7 個、四角ソリッド 0 個を作ります"},
+       u"円ソリッド：4 円環ソリッド：2　→ 三角 7・四角 0"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -773,7 +777,7 @@ TEST_F(ControllerTest, StatusLineWarnsBeforeAHugeAnswer) {
   WriteBytes(Exchange(), exchange);
   WriteBytes(Settings(), "50\r\n50\r\n998\r\n");
   Show();
-  EXPECT_EQ(u"三角ソリッド 999,996 個、四角ソリッド 0 個を作ります", view_.statuses.back());
+  EXPECT_EQ(u"円ソリッド：1002 円環ソリッド：0　→ 三角 999,996・四角 0", view_.statuses.back());
   view_.edit = u"999";
   form_->ChoicesChange();
   const std::u16string& warning = view_.statuses.back();
@@ -782,25 +786,30 @@ TEST_F(ControllerTest, StatusLineWarnsBeforeAHugeAnswer) {
   // Back to a count that Jw_cad reads quickly: the warning goes.
   view_.edit = u"998";
   form_->ChoicesChange();
-  EXPECT_EQ(u"三角ソリッド 999,996 個、四角ソリッド 0 個を作ります", view_.statuses.back());
+  EXPECT_EQ(u"円ソリッド：1002 円環ソリッド：0　→ 三角 999,996・四角 0", view_.statuses.back());
 }
 
 TEST(DialogTexts, NewSolidCountStatusSaysTheCountsAndWarnsWhenHuge) {
   struct Case {
+    int32_t circleSolids, ringSolids;
     int64_t triangles, quadrilaterals, answerBytes;
     std::u16string status;
   };
   constexpr int64_t kMiB = 1024 * 1024;
   const Case kCases[] = {
-      {0, 0, 256, u"三角ソリッド 0 個、四角ソリッド 0 個を作ります"},
-      {1234, 56, 100000, u"三角ソリッド 1,234 個、四角ソリッド 56 個を作ります"},
-      {999, 1000, 100000, u"三角ソリッド 999 個、四角ソリッド 1,000 個を作ります"},
-      {600000, 400000, 120 * kMiB, u"三角ソリッド 600,000 個、四角ソリッド 400,000 個を作ります"},
-      {600000, 400001, 120 * kMiB, u"多すぎます：三角 600,000 個・四角 400,001 個、約 120 MB"},
+      {0, 0, 0, 0, 256, u"円ソリッド：0 円環ソリッド：0　→ 三角 0・四角 0"},
+      {4, 2, 1234, 56, 100000, u"円ソリッド：4 円環ソリッド：2　→ 三角 1,234・四角 56"},
+      {4, 2, 999, 1000, 100000, u"円ソリッド：4 円環ソリッド：2　→ 三角 999・四角 1,000"},
+      // The widest line that is no warning: a million new solids at the
+      // fewest divisions, from as many solids as that takes.
+      {200000, 133333, 600000, 399999, 120 * kMiB,
+       u"円ソリッド：200000 円環ソリッド：133333　→ 三角 600,000・四角 399,999"},
+      {200000, 133334, 600000, 400002, 120 * kMiB,
+       u"多すぎます：三角 600,000 個・四角 400,002 個、約 120 MB"},
       // Few solids but long lines: the size alone makes the warning.
-      {10, 0, 620 * kMiB + kMiB / 3, u"多すぎます：三角 10 個・四角 0 個、約 620 MB"},
+      {1, 0, 10, 0, 620 * kMiB + kMiB / 3, u"多すぎます：三角 10 個・四角 0 個、約 620 MB"},
       // The most a drawing of 32-bit indexes can hold.
-      {1234567890, 876543210, 300000 * kMiB,
+      {411522630, 292181070, 1234567890, 876543210, 300000 * kMiB,
        u"多すぎます：三角 1,234,567,890 個・四角 876,543,210 個、約 300,000 MB"},
   };
   for (const Case& c : kCases) {
@@ -808,7 +817,7 @@ TEST(DialogTexts, NewSolidCountStatusSaysTheCountsAndWarnsWhenHuge) {
     count.triangles = c.triangles;
     count.quadrilaterals = c.quadrilaterals;
     count.answerBytes = c.answerBytes;
-    const std::u16string status = NewSolidCountStatus(count);
+    const std::u16string status = NewSolidCountStatus(c.circleSolids, c.ringSolids, count);
     EXPECT_EQ(c.status, status);
     // The status line is 460 pixels wide: some 70 half-width characters of
     // the 13-pixel font, a full-width one taking two.
