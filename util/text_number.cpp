@@ -616,6 +616,7 @@ inline bool RoundFixed(double x, std::uint64_t& digits, int& exponent) {
   return q < kPowersOfTen19[15];
 }
 
+#if !defined(__SSE2__)
 // The eight ASCII digits of 0 <= n < 10^8, the first in the lowest byte: the
 // groups of four, two and one digits are split in the lanes of one register.
 inline std::uint64_t EightDigitsAscii(std::uint32_t n) {
@@ -626,22 +627,47 @@ inline std::uint64_t EightDigitsAscii(std::uint32_t n) {
   x = tens | ((x - tens * 10) << 8);
   return x | 0x3030303030303030ull;
 }
+#endif
 
 // The fixed notation of the fifteen digits 10^14 <= q < 10^15 whose first has
 // the decimal exponent -5 <= exponent <= 14, trailing zeros left out: what the
 // general path below writes, put together in registers and stored whole (at
 // most 23 chars are stored). Needs a little-endian machine.
 inline int WriteFixed(char* buffer, bool negative, std::uint64_t q, int exponent) {
-  const std::uint64_t high = EightDigitsAscii(static_cast<std::uint32_t>(q / 100000000));
-  const std::uint64_t low = EightDigitsAscii(static_cast<std::uint32_t>(q % 100000000));
-  const std::uint64_t first = (high >> 8) | (low << 56);  // digits 0..7 ("0" dropped)
-  const std::uint64_t second = low >> 8;                  // digits 8..14, then a zero byte
+  const auto high = static_cast<std::uint32_t>(q / 100000000);
+  const auto low = static_cast<std::uint32_t>(q % 100000000);
+#if defined(__SSE2__)
+  // The four groups of four digits in 16-bit lanes, split into pairs and then
+  // into digits by multiplying all lanes at once: x / 100 is (x 5243) >> 19 for
+  // x < 10^4, y / 10 is (y 6554) >> 16 for y < 100.
+  const __m128i groups =
+      _mm_setr_epi16(static_cast<short>(high / 10000), static_cast<short>(high % 10000),
+                     static_cast<short>(low / 10000), static_cast<short>(low % 10000), 0, 0, 0, 0);
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(groups, _mm_set1_epi16(5243)), 3);
+  const __m128i pairs = _mm_unpacklo_epi16(
+      hundreds, _mm_sub_epi16(groups, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))));
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  // Digits 0..14 ("0" before the seven of `high` dropped), then a zero byte.
+  const __m128i ascii = _mm_srli_si128(
+      _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0')), 1);
+  Uint128 digits;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&digits), ascii);
+  // The last digit that is not "0"; the first never is.
+  const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(ascii, _mm_set1_epi8('0')));
+  const int count = 32 - std::countl_zero(static_cast<std::uint32_t>(~zeros & 0x7FFF));
+#else
+  const std::uint64_t high_text = EightDigitsAscii(high);
+  const std::uint64_t low_text = EightDigitsAscii(low);
+  const std::uint64_t first = (high_text >> 8) | (low_text << 56);  // digits 0..7 ("0" dropped)
+  const std::uint64_t second = low_text >> 8;  // digits 8..14, then a zero byte
   // The last digit that is not "0"; the first never is.
   const std::uint64_t rest = second ^ 0x0030303030303030ull;
   const int last = rest != 0 ? 8 + (63 - std::countl_zero(rest)) / 8
                              : (63 - std::countl_zero(first ^ 0x3030303030303030ull)) / 8;
   const int count = last + 1;
   const Uint128 digits = Uint128{first} | (Uint128{second} << 64);
+#endif
   char* out = buffer;
   *out = '-';
   out += negative ? 1 : 0;
