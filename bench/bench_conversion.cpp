@@ -53,12 +53,9 @@ int64_t FileSize(const std::filesystem::path& path) {
 // ----- The conversion in memory ----------------------------------------------------
 
 // A model of `solids` circle solids of the four kinds (nothing else), read
-// fresh for every iteration; ConvertSolids with `sep` divisions is timed,
-// the answer in the output buffer included.
-void BM_ConvertSolids(benchmark::State& state) {
-  const int64_t solids = state.range(0);
-  ConversionChoices choices;
-  choices.sep = static_cast<int32_t>(state.range(1));
+// fresh for every iteration; ConvertSolids under `choices` is timed, the
+// answer in the output buffer included.
+void TimeConvertSolids(benchmark::State& state, int64_t solids, const ConversionChoices& choices) {
   ExchangeOptions options;
   options.entities = solids;
   options.circleSolids = solids;
@@ -82,6 +79,13 @@ void BM_ConvertSolids(benchmark::State& state) {
   state.counters["triangles"] = benchmark::Counter(static_cast<double>(triangles));
   state.counters["answer_chars"] = benchmark::Counter(static_cast<double>(chars));
 }
+
+// `sep` divisions for every solid.
+void BM_ConvertSolids(benchmark::State& state) {
+  ConversionChoices choices;
+  choices.sep = static_cast<int32_t>(state.range(1));
+  TimeConvertSolids(state, state.range(0), choices);
+}
 BENCHMARK(BM_ConvertSolids)
     ->ArgNames({"solids", "sep"})
     ->Args({1000, 24})
@@ -96,31 +100,11 @@ BENCHMARK(BM_ConvertSolids)
 // generated drawing's 1:100: each solid's divisions worked out, then the fans
 // and the answer.
 void BM_ConvertSolidsByTolerance(benchmark::State& state) {
-  const int64_t solids = state.range(0);
   ConversionChoices choices;
   choices.byTolerance = true;
   choices.sep = 999;
   choices.tolerance = static_cast<double>(state.range(1)) / 1000;
-  ExchangeOptions options;
-  options.entities = solids;
-  options.circleSolids = solids;
-  options.ringSolids = 0;
-  const auto& g = bench::Generated("circle-solids-" + std::to_string(solids), options);
-  int64_t triangles = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto jg = std::make_unique<TJGdata>();
-    bench::ReadLines(*jg, g.decoded.lines);
-    state.ResumeTiming();
-    const ConversionResult result = ConvertSolids(*jg, choices);
-    state.PauseTiming();
-    if (!result.ok) state.SkipWithError(result.error.c_str());
-    triangles = result.triangles;
-    jg.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * solids);
-  state.counters["triangles"] = benchmark::Counter(static_cast<double>(triangles));
+  TimeConvertSolids(state, state.range(0), choices);
 }
 BENCHMARK(BM_ConvertSolidsByTolerance)
     ->ArgNames({"solids", "tolerance_um"})

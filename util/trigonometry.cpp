@@ -60,6 +60,42 @@ inline uint32_t BitAt(const uint32_t* words, int count, int position) {
   return static_cast<uint32_t>(BitsAt(words, count, position) & 1u);
 }
 
+// An angle's mantissa times kWindow words of the digits of 2/π, from the word
+// holding its (exponent - 1)th digit after the point on (the digits are
+// counted from 1; words before the first one are zero). The product's point
+// lies 32 * (firstWord + kWindow) - exponent bits above its lowest bit, where
+// angle = mantissa * 2^exponent.
+template <int kWindow>
+struct TimesTwoOverPi {
+  int exponent = 0;
+  int firstWord = 0;
+  uint32_t product[kWindow + 2] = {};  // the lowest word first
+
+  explicit TimesTwoOverPi(double angle) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &angle, sizeof bits);
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    exponent = static_cast<int>(bits >> 52) - 1075;
+    const int firstDigit = exponent - 1;
+    firstWord = firstDigit >= 1 ? (firstDigit - 1) / 32 : -((32 - firstDigit) / 32);
+    uint32_t window[kWindow];  // the lowest word first
+    for (int i = 0; i < kWindow; ++i) {
+      window[i] = WordAt(kTwoOverPiBits, kTwoOverPiWords, firstWord + kWindow - 1 - i);
+    }
+    const uint32_t mantissaWords[2] = {static_cast<uint32_t>(mantissa),
+                                       static_cast<uint32_t>(mantissa >> 32)};
+    for (int a = 0; a < 2; ++a) {
+      uint64_t carry = 0;
+      for (int b = 0; b < kWindow; ++b) {
+        const uint64_t sum = uint64_t{mantissaWords[a]} * window[b] + product[a + b] + carry;
+        product[a + b] = static_cast<uint32_t>(sum);
+        carry = sum >> 32;
+      }
+      product[a + kWindow] = static_cast<uint32_t>(carry);
+    }
+  }
+};
+
 // The double 2^exponent, for exponent -1022 .. 1023.
 inline double PowerOfTwo(int exponent) {
   const uint64_t bits = static_cast<uint64_t>(exponent + 1023) << 52;
@@ -108,34 +144,13 @@ inline void ExactProduct(double a, double b, double& product, double& error) {
 // multiple of π/2, since no double lies nearer than 2^-61 to a multiple of
 // π/2, and below 2^-111 elsewhere, where only that absolute error counts.
 [[gnu::noinline]] Reduced ReduceExactly(double angle) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &angle, sizeof bits);
-  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-  const int exponent = static_cast<int>(bits >> 52) - 1075;  // angle = mantissa * 2^exponent
-
-  // The word of 2/π holding its (exponent - 1)th digit after the point, and
-  // the nine after it; the digits are counted from 1, words before the first
-  // one are zero.
+  // The word of 2/π holding the angle's first digit that counts, and the
+  // nine after it.
   constexpr int kWindow = 10;
   constexpr int kProductWords = kWindow + 2;
-  const int firstDigit = exponent - 1;
-  const int firstWord = firstDigit >= 1 ? (firstDigit - 1) / 32 : -((32 - firstDigit) / 32);
-  uint32_t window[kWindow];  // the lowest word first
-  for (int i = 0; i < kWindow; ++i) {
-    window[i] = WordAt(kTwoOverPiBits, kTwoOverPiWords, firstWord + kWindow - 1 - i);
-  }
-  const uint32_t mantissaWords[2] = {static_cast<uint32_t>(mantissa),
-                                     static_cast<uint32_t>(mantissa >> 32)};
-  uint32_t product[kProductWords] = {};
-  for (int a = 0; a < 2; ++a) {
-    uint64_t carry = 0;
-    for (int b = 0; b < kWindow; ++b) {
-      const uint64_t sum = uint64_t{mantissaWords[a]} * window[b] + product[a + b] + carry;
-      product[a + b] = static_cast<uint32_t>(sum);
-      carry = sum >> 32;
-    }
-    product[a + kWindow] = static_cast<uint32_t>(carry);
-  }
+  TimesTwoOverPi<kWindow> times(angle);
+  const int exponent = times.exponent, firstWord = times.firstWord;
+  uint32_t* const product = times.product;
   // angle * 512/π = product * 2^-point, modulo 1024 (point is 279 .. 310).
   const int point = 32 * (firstWord + kWindow) - exponent - 8;
   uint32_t step = static_cast<uint32_t>(BitsAt(product, kProductWords, point)) & 1023u;
@@ -406,30 +421,10 @@ double ToDouble(const Fixed& a) {
 // exhaustive searches of Lefèvre and Muller). The truncation of the last
 // bits below the rounding bit therefore never changes the rounding.
 [[gnu::noinline]] double SlowSinOrCos(double angle, bool cosine) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &angle, sizeof bits);
-  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-  const int exponent = static_cast<int>(bits >> 52) - 1075;
   constexpr int kWindow = 12;
-  const int firstDigit = exponent - 1;
-  const int firstWord = firstDigit >= 1 ? (firstDigit - 1) / 32 : -((32 - firstDigit) / 32);
-  uint32_t window[kWindow];
-  for (int i = 0; i < kWindow; ++i) {
-    const int word = firstWord + kWindow - 1 - i;
-    window[i] = word >= 0 && word < kTwoOverPiWords ? kTwoOverPiBits[word] : 0;
-  }
-  const uint32_t mantissaWords[2] = {static_cast<uint32_t>(mantissa),
-                                     static_cast<uint32_t>(mantissa >> 32)};
-  uint32_t product[kWindow + 2] = {};
-  for (int a = 0; a < 2; ++a) {
-    uint64_t carry = 0;
-    for (int b = 0; b < kWindow; ++b) {
-      const uint64_t sum = uint64_t{mantissaWords[a]} * window[b] + product[a + b] + carry;
-      product[a + b] = static_cast<uint32_t>(sum);
-      carry = sum >> 32;
-    }
-    product[a + kWindow] = static_cast<uint32_t>(carry);
-  }
+  const TimesTwoOverPi<kWindow> times(angle);
+  const int exponent = times.exponent, firstWord = times.firstWord;
+  const uint32_t* const product = times.product;
   const int point = 32 * (firstWord + kWindow) - exponent;  // 351 to 382
   int quadrant = static_cast<int>(BitAt(product, kWindow + 2, point) +
                                   2 * BitAt(product, kWindow + 2, point + 1));
