@@ -1,8 +1,10 @@
 // The output buffer of TJGdata and the writer of the answer file: S_Init,
 // SendMem, the comment and area lines, SaveTempFile.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -89,18 +91,54 @@ void TJGdata::AppendInteger(int32_t v) {
 }
 
 void TJGdata::AppendNumbers(std::initializer_list<double> values) {
-  // Room for all of them at once: each number is formatted straight into the
-  // line, and what room is left over goes at the end.
+  // Room for all of them at once: each number goes straight into the line,
+  // and what room is left over goes at the end.
   const size_t at = t_Mem.size();
   t_Mem.resize(at + values.size() * kNumberRoom + kFormatSlack);
   char* const start = t_Mem.data() + at;
   char* p = start;
   bool blank = at > lineStart_;
-  for (double v : values) {
-    *p = ' ';
-    p += blank ? 1 : 0;
-    blank = true;
-    p += FormatFloat(p, v);
+  // A number is formatted into `fresh`, then copied into the line and into
+  // its slot of recentNumbers_ only once the others are looked up or
+  // formatted: text just stored is not read back at once, which would wait
+  // for the stores to finish. The slots change after the line is built, so
+  // that the texts copied from them stay those of their bits.
+  constexpr size_t kBatch = 8;
+  char fresh[kBatch][sizeof(RecentNumber::text)];
+  const char* source[kBatch];
+  uint32_t length[kBatch];
+  const double* v = values.begin();
+  while (v != values.end()) {
+    const size_t n = std::min<size_t>(kBatch, static_cast<size_t>(values.end() - v));
+    for (size_t k = 0; k < n; ++k) {
+      const auto bits = std::bit_cast<uint64_t>(v[k]);
+      const RecentNumber& recent = recentNumbers_[RecentSlot(bits)];
+      if (recent.bits == bits) {
+        source[k] = recent.text;
+        length[k] = recent.length;
+      } else {
+        source[k] = fresh[k];
+        length[k] = static_cast<uint32_t>(FormatFloat(fresh[k], v[k]));
+      }
+    }
+    for (size_t k = 0; k < n; ++k) {
+      // A blank before each but the line's first; the number may store up to
+      // 32 chars from where it starts, as FormatFloat may.
+      *p = ' ';
+      p += blank ? 1 : 0;
+      blank = true;
+      std::memcpy(p, source[k], sizeof fresh[k]);
+      p += length[k];
+    }
+    for (size_t k = 0; k < n; ++k) {
+      if (source[k] != fresh[k]) continue;
+      const auto bits = std::bit_cast<uint64_t>(v[k]);
+      RecentNumber& recent = recentNumbers_[RecentSlot(bits)];
+      std::memcpy(recent.text, fresh[k], sizeof recent.text);
+      recent.bits = bits;
+      recent.length = length[k];
+    }
+    v += n;
   }
   t_Mem.resize(at + static_cast<size_t>(p - start));
 }

@@ -3,15 +3,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "drawing/JwwGaibu.h"
 #include "platform/Platform.h"
+#include "util/MyFunc.h"
 
 namespace {
 
@@ -104,6 +108,81 @@ TEST(Writer, CommentAndAreaLines) {
     EXPECT_EQ(c.want, TextFromUtf8(jg.t_Mem));
     EXPECT_EQ(1, jg.t_MemN);
   }
+}
+
+TEST(Writer, NumbersSeenBeforeAreWrittenAsIfFormattedAnew) {
+  // A pool small enough that numbers come back often, within a line and from
+  // line to line, and that several share a slot of the recent texts: each
+  // line must still say every number as FloatToText does.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::vector<double> pool = {0.0,
+                                    -0.0,
+                                    1.0,
+                                    -1.0,
+                                    0.1,
+                                    2.5,
+                                    -2.5,
+                                    1e300,
+                                    -1e-300,
+                                    5e-324,
+                                    123456.789012345,
+                                    0.30000000000000004,
+                                    999999999999999.5,
+                                    1e15,
+                                    1e-5,
+                                    9.99999999999999e-6,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    kInf,
+                                    -kInf,
+                                    3.0 / 7,
+                                    -7.0 / 3,
+                                    1234.5,
+                                    1e21,
+                                    0.001,
+                                    42,
+                                    4096.125,
+                                    -65536.5,
+                                    1.0 / 1024,
+                                    1e-7,
+                                    77777.7777,
+                                    2e-308,
+                                    6.02214076e23};
+  std::mt19937_64 random(20261217);
+  std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+  const auto any = [&] { return pool[pick(random)]; };
+  TJGdata jg;
+  std::u16string want;
+  int32_t lines = 0;
+  for (int k = 0; k < 3000; ++k) {
+    std::vector<double> v;
+    std::u16string keyword;
+    switch (k % 3) {
+      case 0:  // a point: two numbers
+        v = {any(), any()};
+        keyword = u"pt";
+        jg.S_Ten(v[0], v[1]);
+        break;
+      case 1:  // an arc: seven, radius and flattening not dropped
+        v = {any(), any(), 1 + std::fabs(pool[pick(random) % 8]), any(), any(), 0.5, any()};
+        keyword = u"ci";
+        jg.S_Arc(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+        break;
+      default:  // a ring: eight
+        v = {any(), any(), 10, 1, any(), any(), any(), 5};
+        keyword = u"sg";
+        jg.S_SolidG(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+        break;
+    }
+    want += keyword;
+    for (double x : v) {
+      want += u' ';
+      want += FloatToText(x);
+    }
+    want += u"\r\n";
+    ++lines;
+  }
+  EXPECT_EQ(lines, jg.t_MemN);
+  EXPECT_EQ(want, TextFromUtf8(jg.t_Mem));
 }
 
 TEST(Writer, S_InitResetsWriterStateOnly) {
