@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "drawing/EntityArray.h"
+#include "drawing/NumberTexts.h"
 #include "drawing/Records.h"
 #include "platform/Platform.h"
 
@@ -402,21 +403,9 @@ class TJGdata {
   /// Writes one order-list entry of a kind other than a line.
   void EmitNonLine(const TJwwEntNo& e, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
                    int32_t a6, int32_t a7, int32_t a8);
-  bool EscapeHeld() const;  ///< EscapePoll when set, else the platform's key state
-  size_t lineStart_ = 0;    ///< where the line being built starts in t_Mem
-  /// The texts of numbers formatted lately, by their bits: a fan's triangles
-  /// share the apex and one rim point with the triangle before, a band's
-  /// quadrilaterals two rim points, so that most of their numbers are copied
-  /// instead of formatted again. Every slot always holds a true text (at
-  /// first that of 0).
-  struct RecentNumber {
-    uint64_t bits = 0;
-    uint32_t length = 1;
-    char text[32] = {'0'};
-  };
-  static constexpr size_t kRecentNumbers = 16;
-  static size_t RecentSlot(uint64_t bits) { return (bits * 0x9E3779B97F4A7C15u) >> 60; }
-  std::array<RecentNumber, kRecentNumbers> recentNumbers_{};
+  bool EscapeHeld() const;   ///< EscapePoll when set, else the platform's key state
+  size_t lineStart_ = 0;     ///< where the line being built starts in t_Mem
+  NumberTexts numberTexts_;  ///< formats the numbers of the lines built here
   /// The file SaveTempFileAsBuilt writes the answer to as it is built.
   struct AnswerStream {
     std::filesystem::path path;

@@ -1,10 +1,8 @@
 // The output buffer of TJGdata and the writer of the answer file: S_Init,
 // SendMem, the comment and area lines, SaveTempFile.
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -22,10 +20,7 @@ constexpr char16_t kDefaultFont[] = u"<ＭＳ ゴシック>";
 // An answer in the ANSI code page is converted and written this many bytes
 // at a time, through one small buffer.
 constexpr size_t kAnsiPiece = size_t{1} << 20;
-// A blank and a number: FormatFloat writes at most 24 chars, but may store
-// up to 32 from where it starts; an int32_t takes at most 11.
-constexpr size_t kNumberRoom = 25;
-constexpr size_t kFormatSlack = 32 - 24;
+// An int32_t takes at most 11 chars.
 constexpr size_t kIntegerRoom = 11;
 
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
@@ -91,56 +86,14 @@ void TJGdata::AppendInteger(int32_t v) {
 }
 
 void TJGdata::AppendNumbers(std::initializer_list<double> values) {
+  const size_t at = t_Mem.size();
+  const bool blank = at > lineStart_;
   // Room for all of them at once: each number goes straight into the line,
   // and what room is left over goes at the end.
-  const size_t at = t_Mem.size();
-  t_Mem.resize(at + values.size() * kNumberRoom + kFormatSlack);
+  t_Mem.resize(at + values.size() * NumberTexts::kNumberRoom + NumberTexts::kSlack);
   char* const start = t_Mem.data() + at;
-  char* p = start;
-  bool blank = at > lineStart_;
-  // A number is formatted into `fresh`, then copied into the line and into
-  // its slot of recentNumbers_ only once the others are looked up or
-  // formatted: text just stored is not read back at once, which would wait
-  // for the stores to finish. The slots change after the line is built, so
-  // that the texts copied from them stay those of their bits.
-  constexpr size_t kBatch = 8;
-  char fresh[kBatch][sizeof(RecentNumber::text)];
-  const char* source[kBatch];
-  uint32_t length[kBatch];
-  const double* v = values.begin();
-  while (v != values.end()) {
-    const size_t n = std::min<size_t>(kBatch, static_cast<size_t>(values.end() - v));
-    for (size_t k = 0; k < n; ++k) {
-      const auto bits = std::bit_cast<uint64_t>(v[k]);
-      const RecentNumber& recent = recentNumbers_[RecentSlot(bits)];
-      if (recent.bits == bits) {
-        source[k] = recent.text;
-        length[k] = recent.length;
-      } else {
-        source[k] = fresh[k];
-        length[k] = static_cast<uint32_t>(FormatFloat(fresh[k], v[k]));
-      }
-    }
-    for (size_t k = 0; k < n; ++k) {
-      // A blank before each but the line's first; the number may store up to
-      // 32 chars from where it starts, as FormatFloat may.
-      *p = ' ';
-      p += blank ? 1 : 0;
-      blank = true;
-      std::memcpy(p, source[k], sizeof fresh[k]);
-      p += length[k];
-    }
-    for (size_t k = 0; k < n; ++k) {
-      if (source[k] != fresh[k]) continue;
-      const auto bits = std::bit_cast<uint64_t>(v[k]);
-      RecentNumber& recent = recentNumbers_[RecentSlot(bits)];
-      std::memcpy(recent.text, fresh[k], sizeof recent.text);
-      recent.bits = bits;
-      recent.length = length[k];
-    }
-    v += n;
-  }
-  t_Mem.resize(at + static_cast<size_t>(p - start));
+  const char* end = numberTexts_.Write(start, values.begin(), values.size(), blank);
+  t_Mem.resize(at + static_cast<size_t>(end - start));
 }
 
 void TJGdata::AppendHex(uint32_t v) {
