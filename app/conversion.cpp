@@ -16,6 +16,7 @@
 
 #include "drawing/JwwGaibu.h"
 #include "util/MyFunc.h"
+#include "util/trigonometry.h"
 
 namespace {
 
@@ -35,6 +36,27 @@ struct Point {
 Point RimPoint(double cx, double cy, double r, double he, double ka, double t) {
   Point p;
   EllipsePoint(p.x, p.y, cx, cy, r, he, ka, t);
+  return p;
+}
+
+// The sine and cosine of an angle (PortableSinCos).
+struct SineCosine {
+  double sine = 0;
+  double cosine = 1;
+};
+SineCosine SineCosineOf(double angle) {
+  SineCosine s;
+  PortableSinCos(angle, s.sine, s.cosine);
+  return s;
+}
+
+// RimPoint from the sine and cosine of the tilt and of the parameter, the
+// same bits: a fan works out its tilt's once, a band its parameter's once
+// for both curves.
+Point RimPointFrom(double cx, double cy, double r, double he, const SineCosine& tilt,
+                   const SineCosine& at) {
+  Point p;
+  EllipsePointFrom(p.x, p.y, cx, cy, r, he, tilt.sine, tilt.cosine, at.sine, at.cosine);
   return p;
 }
 
@@ -116,11 +138,11 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
     const TJwwEntSldC& c = Solid(fan);
     while (at_.k < k) {  // read out of order: the points before are needed for the bits
       at_.t += at_.step;
-      at_.p = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, at_.t);
+      at_.p = RimPointFrom(c.cx, c.cy, c.cr, c.he, at_.tilt, SineCosineOf(at_.t));
       ++at_.k;
     }
     at_.t += at_.step;
-    const Point q = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, at_.t);
+    const Point q = RimPointFrom(c.cx, c.cy, c.cr, c.he, at_.tilt, SineCosineOf(at_.t));
     TJwwEntSld3 s;
     s.att = c.att;
     s.Color = c.Color;
@@ -145,7 +167,8 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
     at_.k = 0;
     at_.step = c.da / div_.Of(fan);
     at_.t = c.sa;
-    at_.p = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, at_.t);
+    at_.tilt = SineCosineOf(c.ka);
+    at_.p = RimPointFrom(c.cx, c.cy, c.cr, c.he, at_.tilt, SineCosineOf(at_.t));
     at_.apex = Point{c.cx, c.cy};  // full circle and sector
     if (c.fl == 5) {               // the chord's midpoint; the end point at sa + da exactly
       const Point e = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, c.sa + c.da);
@@ -161,6 +184,7 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
     int32_t k = 0;
     double t = 0;
     double step = 0;
+    SineCosine tilt;
     Point p;
     Point apex;
   };
@@ -188,13 +212,15 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
     const TJwwEntSldD& r = Ring(band);
     while (at_.k < k) {
       at_.t += at_.step;
-      at_.po = RimPoint(r.cx, r.cy, r.cr, r.he, r.ka, at_.t);
-      at_.pi = RimPoint(r.cx, r.cy, r.ri, at_.hi, r.ka, at_.t);
+      const SineCosine turn = SineCosineOf(at_.t);
+      at_.po = RimPointFrom(r.cx, r.cy, r.cr, r.he, at_.tilt, turn);
+      at_.pi = RimPointFrom(r.cx, r.cy, r.ri, at_.hi, at_.tilt, turn);
       ++at_.k;
     }
     at_.t += at_.step;
-    const Point qo = RimPoint(r.cx, r.cy, r.cr, r.he, r.ka, at_.t);
-    const Point qi = RimPoint(r.cx, r.cy, r.ri, at_.hi, r.ka, at_.t);
+    const SineCosine turn = SineCosineOf(at_.t);
+    const Point qo = RimPointFrom(r.cx, r.cy, r.cr, r.he, at_.tilt, turn);
+    const Point qi = RimPointFrom(r.cx, r.cy, r.ri, at_.hi, at_.tilt, turn);
     TJwwEntSld4 s;
     s.att = r.att;
     s.Color = r.Color;
@@ -223,8 +249,10 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
     at_.hi = RingInnerFlattening(r, band >= ringsO_.size());
     at_.step = r.da / div_.Of(band);
     at_.t = r.sa;
-    at_.po = RimPoint(r.cx, r.cy, r.cr, r.he, r.ka, at_.t);
-    at_.pi = RimPoint(r.cx, r.cy, r.ri, at_.hi, r.ka, at_.t);
+    at_.tilt = SineCosineOf(r.ka);
+    const SineCosine turn = SineCosineOf(at_.t);
+    at_.po = RimPointFrom(r.cx, r.cy, r.cr, r.he, at_.tilt, turn);
+    at_.pi = RimPointFrom(r.cx, r.cy, r.ri, at_.hi, at_.tilt, turn);
   }
 
   struct Cursor {
@@ -233,6 +261,7 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
     double hi = 0;
     double t = 0;
     double step = 0;
+    SineCosine tilt;
     Point po;
     Point pi;
   };

@@ -121,6 +121,11 @@ double PointDistance(double x1, double y1, double x2, double y2);
 /// flattening `he` (y semi-axis = r * he) and tilt `ka`.
 void EllipsePoint(double& px, double& py, double cx, double cy, double r, double he, double ka,
                   double t);
+/// EllipsePoint from the sine and cosine of `t` and of `ka` (PortableSinCos):
+/// the same bits, for callers that need many points of one ellipse, or
+/// points of two ellipses at one parameter.
+void EllipsePointFrom(double& px, double& py, double cx, double cy, double r, double he,
+                      double sineKa, double cosineKa, double sineT, double cosineT);
 
 /// Intersection of the lines through segment (x1,y1)-(x2,y2) and segment
 /// (x3,y3)-(x4,y4), tolerance eps = 1e-8. Returns 0 (parallel, two vertical

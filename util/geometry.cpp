@@ -70,6 +70,11 @@ void EllipsePoint(double& px, double& py, double cx, double cy, double r, double
   double sineT = 0.0, cosineT = 0.0, sineKa = 0.0, cosineKa = 0.0;
   PortableSinCos(t, sineT, cosineT);
   PortableSinCos(ka, sineKa, cosineKa);
+  EllipsePointFrom(px, py, cx, cy, r, he, sineKa, cosineKa, sineT, cosineT);
+}
+
+void EllipsePointFrom(double& px, double& py, double cx, double cy, double r, double he,
+                      double sineKa, double cosineKa, double sineT, double cosineT) {
   const double x0 = r * cosineT;
   const double y0 = r * he * sineT;
   px = cx + TurnedX(x0, y0, 0.0, 0.0, cosineKa, sineKa);
