@@ -44,8 +44,8 @@ class NumberTexts {
     uint32_t length = 1;
     char text[32] = {'0'};  // every slot always holds a true text: at first that of 0
   };
-  static constexpr size_t kSlots = 16;
-  static size_t Slot(uint64_t bits) { return (bits * 0x9E3779B97F4A7C15u) >> 60; }
+  static constexpr size_t kSlots = 64;
+  static size_t Slot(uint64_t bits) { return (bits * 0x9E3779B97F4A7C15u) >> 58; }
   static_assert(sizeof Recent::text == kNumberRoom - 1 + kSlack);
 
   // A number not seen lately is formatted into `fresh`, then copied into the

@@ -14,9 +14,20 @@
 namespace ascii_runs {
 
 /// How many ASCII bytes `bytes` starts with (at most `n`): the index of the
-/// first byte of 0x80 or more, or `n`. Eight bytes at a time.
+/// first byte of 0x80 or more, or `n`. Sixty-four or eight bytes at a time.
 inline size_t AsciiPrefix(const char* bytes, size_t n) {
   size_t i = 0;
+#if defined(__SSE2__)
+  // The high bits of four blocks of sixteen at once; the block that has one
+  // is then looked at eight bytes at a time below.
+  for (; n - i >= 64; i += 64) {
+    const auto* at = reinterpret_cast<const __m128i*>(bytes + i);
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                     _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+#endif
   for (; n - i >= 8; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, sizeof word);

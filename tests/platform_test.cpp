@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "platform/ascii_runs.h"
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,6 +92,25 @@ const std::string kBomUtf16LE = "\xFF\xFE";
 const std::string kBomUtf16BE = "\xFE\xFF";
 
 }  // namespace
+
+TEST(PlatformText, AsciiPrefixFindsTheFirstHighByteWhereverItIs) {
+  // Every length up to a few blocks of sixty-four, with the first high byte
+  // at every place (or none), and ASCII after it or more high bytes: the
+  // count is that of a plain byte loop.
+  for (size_t n = 0; n <= 200; ++n) {
+    for (size_t high = 0; high <= n; ++high) {
+      for (const char after : {'a', '\x80'}) {
+        std::string bytes(n, 'x');
+        if (high < n) {
+          bytes[high] = static_cast<char>(0xE3);
+          for (size_t k = high + 1; k < n; ++k) bytes[k] = after;
+        }
+        ASSERT_EQ(high, ascii_runs::AsciiPrefix(bytes.data(), n))
+            << "length " << n << ", high byte at " << high;
+      }
+    }
+  }
+}
 
 TEST(PlatformText, LineBreaksAndNul) {
   using namespace std::string_literals;
