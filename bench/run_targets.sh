@@ -7,7 +7,11 @@
 #
 #   floors       the physical limit for the same bytes: `dd` with 1 MB blocks
 #                copying the input and writing an answer-sized file ("copy +
-#                write"), and writing the answer-sized file alone ("write")
+#                write"), and writing the answer-sized file alone ("write");
+#                and, for the wall time, copy + write with the written file
+#                flushed to the disk (`conv=fsync`), as tamsu-convert flushes
+#                the answer before it replaces the file ("copy + write +
+#                fsync", reported)
 #   1x           tamsu-convert on 50 000 circle solids, 10 000 ring solids and
 #                100 000 other entities at 24 divisions, against both floors,
 #                and against itself held to one core (taskset -c 0)
@@ -95,7 +99,11 @@ copy_write() {
   dd if=/dev/zero of="$work/floor.txt" bs=1M count="$2" status=none
 }
 write_only() { dd if=/dev/zero of="$work/floor.txt" bs=1M count="$1" status=none; }
-export -f copy_write write_only
+copy_write_sync() {
+  dd if="$work/$1.txt" of="$work/copy.txt" bs=1M status=none
+  dd if=/dev/zero of="$work/floor.txt" bs=1M count="$2" status=none conv=fsync
+}
+export -f copy_write write_only copy_write_sync
 export work
 
 # pair A B: measures the runs A and B (names of functions below) in turn,
@@ -124,9 +132,11 @@ for case in 1x circles; do
   eval "run_one_$case() { job $case; measure one-$case taskset -c 0 \"\${words[@]}\"; }"
   eval "run_copy_$case() { measure copy-$case bash -c 'copy_write $case ${answer_mb[$case]}'; }"
   eval "run_write_$case() { measure write-$case bash -c 'write_only ${answer_mb[$case]}'; }"
+  eval "run_sync_$case() { measure sync-$case bash -c 'copy_write_sync $case ${answer_mb[$case]}'; }"
   pair "run_job_$case" "run_copy_$case"
   pair "run_job_$case" "run_write_$case"
   pair "run_job_$case" "run_one_$case"
+  pair "run_job_$case" "run_sync_$case"
 done
 echo "doubling: $pairs pairs of 1x and 2x ..." >&2
 run_double_1x() { job 1x; measure double-1x "${words[@]}"; }
@@ -146,29 +156,33 @@ median() {
     awk '{ v[NR] = $1 } END { printf "%.3g", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 # The job's runs of each comparison, kept apart: the first PAIRS against the
-# copy, the next against the write, the last against one core.
+# copy, the next against the write, then against one core, the last against
+# the flushed copy.
 for case in 1x circles; do
   split -l "$pairs" -d "$work/job-$case.runs" "$work/job-$case.part"
   mv "$work/job-$case.part00" "$work/jc-$case.runs"
   mv "$work/job-$case.part01" "$work/jw-$case.runs"
   mv "$work/job-$case.part02" "$work/jo-$case.runs"
+  mv "$work/job-$case.part03" "$work/js-$case.runs"
 done
 peak() { cut -d' ' -f3 "$work/$1.runs" | sort -g | tail -1; }
 
 # ----- The table.
 line() {  # line CASE: the figures of a case against its floors and one core
   local c=$1
-  local cpu_copy wall_copy cpu_write wall_write one
+  local cpu_copy wall_copy cpu_write wall_write one sync
   cpu_copy=$(ratio "jc-$c" "copy-$c" 2)
   wall_copy=$(ratio "jc-$c" "copy-$c" 1)
   cpu_write=$(ratio "jw-$c" "write-$c" 2)
   wall_write=$(ratio "jw-$c" "write-$c" 1)
   one=$(ratio "jo-$c" "one-$c" 1)
+  sync=$(ratio "js-$c" "sync-$c" 1)
   awk -v cc="$cpu_copy" -v wc="$wall_copy" -v cw="$cpu_write" -v ww="$wall_write" -v one="$one" \
     -v jc="$(median "jc-$c" 2)" -v jw="$(median "jc-$c" 1)" \
     -v fc="$(median "copy-$c" 2)" -v fw="$(median "copy-$c" 1)" \
     -v wcpu="$(median "write-$c" 2)" -v wwall="$(median "write-$c" 1)" \
-    -v oc="$(median "one-$c" 1)" -v ow="$(median "jo-$c" 1)" -v name="$2" '
+    -v oc="$(median "one-$c" 1)" -v ow="$(median "jo-$c" 1)" -v name="$2" \
+    -v sync="$sync" -v jsw="$(median "js-$c" 1)" -v sw="$(median "sync-$c" 1)" '
     function verdict(ok) { return ok ? "met" : "**not met**" }
     BEGIN {
       printf "| %s: CPU at most 7 × copy + write | %.2f × (%s s against %s s; write only: %.2f ×, %s s) | %s |\n", \
@@ -177,6 +191,8 @@ line() {  # line CASE: the figures of a case against its floors and one core
         name, wc, jw, fw, ww, wwall, verdict(wc <= 4)
       printf "| %s: never slower than held to one core | %.2f × (%s s against %s s with `taskset -c 0`) | %s |\n", \
         name, one, ow, oc, verdict(one <= 1)
+      printf "| %s: wall time against copy + write + fsync, reported | %.2f × (%s s against %s s) | reported |\n", \
+        name, sync, jsw, sw
     }'
 }
 table=$(
