@@ -900,10 +900,12 @@ TEST(Cli, PathsOfOpenDescriptorsAreWrittenIntoNotReplaced) {
 // Waits until the process `pid` sleeps in the opening of a path ending in
 // `name` (as it does in a FIFO's, until a reader comes): /proc/PID/syscall
 // names the call it is in and its arguments, and the path is read from the
-// process's memory. False when the process ends first.
+// process's memory (where that may not be read, the call alone is taken).
+// False when the process ends first, or has not got there after some
+// hundred thousand looks.
 bool WaitUntilOpening(pid_t pid, const std::string& name) {
   const std::string proc = "/proc/" + std::to_string(pid);
-  for (;;) {
+  for (int look = 0; look < 600000; ++look) {
     siginfo_t ended{};
     if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
         ended.si_pid != 0) {
@@ -916,18 +918,18 @@ bool WaitUntilOpening(pid_t pid, const std::string& name) {
       const unsigned long address = std::stoul(number == SYS_open ? first : second, nullptr, 16);
       char path[512] = {};
       const int memory = open((proc + "/mem").c_str(), O_RDONLY);
-      if (memory >= 0) {
-        const ssize_t got = pread(memory, path, sizeof path - 1, static_cast<off_t>(address));
-        close(memory);
-        const std::string text(path, got > 0 ? std::strlen(path) : 0);
-        if (text.size() >= name.size() &&
-            text.compare(text.size() - name.size(), name.size(), name) == 0) {
-          return true;
-        }
+      if (memory < 0) return true;
+      const ssize_t got = pread(memory, path, sizeof path - 1, static_cast<off_t>(address));
+      close(memory);
+      const std::string text(path, got > 0 ? std::strlen(path) : 0);
+      if (text.size() >= name.size() &&
+          text.compare(text.size() - name.size(), name.size(), name) == 0) {
+        return true;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return false;
 }
 
 TEST(Cli, FifoNobodyReadsCanBeInterrupted) {
