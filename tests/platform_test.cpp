@@ -9,6 +9,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #endif
 
 #include <algorithm>
@@ -1026,9 +1027,12 @@ TEST(PlatformPath, PlacesAreComparedAsTheSystemResolvesThem) {
       SamePlace(out, PlaceOfPath("/proc/self/fd/1")),
       SamePlace(out, PlaceOfPath(nullCopyPath)),
   };
+  // Whether the system tells open files apart (kcmp; a container's filter may
+  // refuse it): without it, two openings of one device count as one stream.
+  const bool openFilesTold = syscall(SYS_kcmp, getpid(), getpid(), 0, STDOUT_FILENO, null) >= 0;
   const bool apartFromOut[] = {
-      SamePlace(out, PlaceOfPath("/dev/null")),  // opened apart
-      SamePlace(out, PlaceOfPath(copyPath)),     // the test's own output
+      openFilesTold && SamePlace(out, PlaceOfPath("/dev/null")),  // opened apart
+      SamePlace(out, PlaceOfPath(copyPath)),                      // the test's own output
   };
   dup2(saved, STDOUT_FILENO);
   close(saved);
