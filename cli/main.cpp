@@ -17,6 +17,7 @@
 #include "app/svg.h"
 #include "cli/console.h"
 #include "cli/options.h"
+#include "cli/plan.h"
 #include "cli/progress.h"
 #include "drawing/JwwGaibu.h"
 #include "platform/Platform.h"
@@ -39,44 +40,38 @@ std::string Quoted(const std::filesystem::path& path) {
   return quoted;
 }
 
-bool IsStandardOutput(const std::filesystem::path& path) { return path == "-"; }
+// What is said about each file as it ends (its summary and notes), on the
+// standard output or, when that carries what was asked for, on stderr. Each
+// piece is flushed at once, so that a run stopped half-way has said which
+// files it converted. It is only a report: when it cannot be written (a
+// closed pipe, a full disk), the files are still as the exit status says.
+class Report {
+ public:
+  explicit Report(std::FILE* stream) : stream_(stream) {}
 
-// Whether two paths name one file that a run would write over: the same file
-// on disk when both are there (links followed, however either is spelled), or
-// the same place once both are made absolute when one is not there yet. A
-// device or a FIFO is written into, never replaced, and "-" is no file: those
-// never clash.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  if (IsStandardOutput(a) || IsStandardOutput(b)) return false;
-  const FileKind kindA = KindOfFile(a);
-  const FileKind kindB = KindOfFile(b);
-  if (kindA == FileKind::Device || kindA == FileKind::Fifo) return false;
-  if (kindB == FileKind::Device || kindB == FileKind::Fifo) return false;
-  const FileIdentity idA = IdentityOfFile(a);
-  const FileIdentity idB = IdentityOfFile(b);
-  if (idA.known && idB.known) return idA.volume == idB.volume && idA.file == idB.file;
-  std::error_code ecA, ecB;
-  const std::filesystem::path placeA =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(a, ecA), ecA);
-  const std::filesystem::path placeB =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(b, ecB), ecB);
-  return !ecA && !ecB && placeA == placeB;
-}
+  void Say(const std::string& text) {
+    if (failure_ != 0) return;
+    WriteMessage(stream_, text);
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) failure_ = errno != 0 ? errno : EIO;
+  }
 
-// The files a run reads and writes, checked before anything is read: the
-// picture must not land on FILE or on the answer. Empty when they are apart.
-std::string ClashingFiles(const CliOptions& options) {
-  if (options.svg.empty()) return {};
-  for (const std::filesystem::path& file : options.files) {
-    if (SameFile(options.svg, file)) {
-      return "--svg names FILE itself; the picture would replace the exchange file";
-    }
+  /// Says on stderr, in one line, that the report could not be written,
+  /// unless it went to a pipe whose reader has gone (`| head`: the reader
+  /// has read what it wanted).
+  void SayFailure() const {
+    if (failure_ == 0 || failure_ == EPIPE) return;
+    const std::error_code ec(failure_, std::generic_category());
+    WriteMessage(stderr, "tamsu-convert: what was done could not be reported on " +
+                             std::string(stream_ == stderr ? "stderr" : "standard output") + " (" +
+                             ec.message() + "); the exit status says how the files went\n");
   }
-  if (!options.output.empty() && SameFile(options.svg, options.output)) {
-    return "--svg and --output name the same file; the picture would replace the answer";
-  }
-  return {};
-}
+
+  std::FILE* Stream() const { return stream_; }
+
+ private:
+  std::FILE* stream_;
+  int failure_ = 0;
+};
 
 int Fail(ProgressLine& progress, const std::string& message) {
   progress.Stop();
@@ -84,8 +79,9 @@ int Fail(ProgressLine& progress, const std::string& message) {
   return kExitFailed;
 }
 
-// Ends the run: what was printed must have reached standard output (a full
-// disk, a closed pipe), or the run has failed after all.
+// Ends a run whose printed text is what was asked for (--help, --version):
+// it must have reached standard output (a full disk, a closed pipe), or the
+// run has failed after all.
 int Finish(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     const std::error_code ec(errno, std::generic_category());
@@ -168,11 +164,11 @@ std::string LeftOutNote(const TJGdata& jg, const ConversionChoices& choices) {
 // atomically) or to standard output: the answer when there is nothing to
 // convert.
 bool CopyUnchanged(const std::filesystem::path& from, const std::filesystem::path& target,
-                   std::string& error) {
+                   bool toStandardOutput, std::string& error) {
   SequentialFile in;
   if (!in.Open(from, &error)) return false;
   AtomicFileWriter out;
-  if (IsStandardOutput(target)) {
+  if (toStandardOutput) {
     if (std::fflush(stdout) != 0) {
       error = "cannot write to standard output";
       return false;
@@ -272,16 +268,22 @@ void PrintInfo(const TJGdata& jg) {
   for (const auto& count : kCounts) std::printf("%s: %lld\n", count.key, count.value);
 }
 
-bool SaveSvg(const TJGdata& jg, const std::filesystem::path& path, std::string& error) {
-  if (IsStandardOutput(path)) return WriteStandardOutput(DrawSvg(jg), error);
-  return SaveSvgFile(jg, path, &error);
+bool SaveSvg(const TJGdata& jg, const RunPlan& plan, std::string& error) {
+  if (plan.pictureOnStandardOutput) return WriteStandardOutput(DrawSvg(jg), error);
+  return SaveSvgFile(jg, plan.picture, &error);
 }
 
-// Converts one exchange file: over itself when `output` is empty, else into
-// `output` ("-": standard output). Returns kExitDone or kExitFailed, having
-// said why.
-int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
-                const std::filesystem::path& output) {
+std::string PictureName(const RunPlan& plan) {
+  return plan.pictureOnStandardOutput ? std::string("to standard output") : Quoted(plan.picture);
+}
+
+// Converts one exchange file as `job` says: over itself, into another file or
+// to standard output. Returns kExitDone or kExitFailed, having said why; what
+// was done is said in `report`.
+int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& job,
+                Report& report) {
+  const std::filesystem::path& file = job.file;
+  const bool hasPicture = plan.pictureOnStandardOutput || !plan.picture.empty();
   std::string error;
   // Until a file is being replaced, Ctrl+C simply ends the program: nothing
   // has been written yet. Each replacement holds it back while its temporary
@@ -303,7 +305,7 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
   // Converting in place replaces the file: only an exchange file that Jw_cad
   // wrote and that may be written is taken, unless --force says otherwise.
   // An -o that names FILE itself, however spelled, is converting in place.
-  const bool inPlace = !options.info && (output.empty() || SameFile(output, file));
+  const bool inPlace = job.inPlace;
   if (inPlace && KindOfFile(file) == FileKind::Regular) {
     if (IsReadOnlyFile(file)) {
       return Fail(progress, Quoted(file) + " is read-only; it is unchanged");
@@ -329,47 +331,51 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
   jg.S_Init();
 
   if (options.info) {
-    if (!options.svg.empty()) {
+    if (hasPicture) {
       progress.Set(ProgressLine::kDrawing);
-      if (!SaveSvg(jg, options.svg, error)) {
-        return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
+      if (!SaveSvg(jg, plan, error)) {
+        return Fail(progress, "cannot write the picture " + PictureName(plan) + ": " + error);
       }
     }
     progress.Stop();
     PrintInfo(jg);
     PrintNewSolids(jg, options.choices);
+    // The text is what was asked for: all of it must go out.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      const std::error_code ec(errno, std::generic_category());
+      return Fail(progress, "cannot write to standard output: " + ec.message());
+    }
     return kExitDone;
   }
 
   // Nothing to convert: an answer would only delete the selection and draw
   // it again. The file stays as Jw_cad wrote it ("not run"); -o gets a copy.
   if (CountConvertible(jg, options.choices).Nothing()) {
-    if (!options.svg.empty()) {
+    if (hasPicture) {
       progress.Set(ProgressLine::kDrawing);
-      if (!SaveSvg(jg, options.svg, error)) {
-        return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
+      if (!SaveSvg(jg, plan, error)) {
+        return Fail(progress, "cannot write the picture " + PictureName(plan) + ": " + error);
       }
     }
     // An -o that names FILE itself leaves it as it is, as in place.
-    const bool copy = !output.empty() && !inPlace;
+    const bool copy = !inPlace;
+    const std::string copyName = job.answerOnStandardOutput ? "-" : MessagePath(job.answer);
     if (copy) {
       progress.Set(ProgressLine::kSaving);
-      if (!CopyUnchanged(file, output, error)) {
-        return Fail(progress, "cannot write " + Quoted(output) + ": " + error);
+      if (!CopyUnchanged(file, job.answer, job.answerOnStandardOutput, error)) {
+        return Fail(progress, "cannot write '" + copyName + "': " + error);
       }
     }
     progress.Stop();
-    std::FILE* const talk =
-        IsStandardOutput(output) || IsStandardOutput(options.svg) ? stderr : stdout;
     if (!options.quiet) {
-      WriteMessage(talk, MessagePath(file) +
-                             ": nothing to convert (no circle solid of a chosen kind and no "
-                             "ring solid to convert); " +
-                             (copy ? "written unchanged to " + MessagePath(output)
-                                   : std::string("it is unchanged")) +
-                             "\n");
+      std::string said =
+          MessagePath(file) +
+          ": nothing to convert (no circle solid of a chosen kind and no "
+          "ring solid to convert); " +
+          (copy ? "written unchanged to " + copyName : std::string("it is unchanged")) + "\n";
       const std::string note = LeftOutNote(jg, options.choices);
-      if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
+      if (!note.empty()) said += "note: " + note + "\n";
+      report.Say(said);
     }
     return kExitDone;
   }
@@ -388,17 +394,17 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
   }
 
   // The picture first: when it fails, nothing has been changed yet.
-  if (!options.svg.empty()) {
+  if (hasPicture) {
     progress.Set(ProgressLine::kDrawing);
-    if (!SaveSvg(jg, options.svg, error)) {
-      return Fail(progress, "cannot write the picture " + Quoted(options.svg) + ": " + error);
+    if (!SaveSvg(jg, plan, error)) {
+      return Fail(progress, "cannot write the picture " + PictureName(plan) + ": " + error);
     }
   }
 
-  const std::filesystem::path& target = output.empty() ? file : output;
+  const std::filesystem::path target = job.answerOnStandardOutput ? "-" : job.answer;
   progress.Set(ProgressLine::kSaving);
   bool saved = false;
-  if (IsStandardOutput(target)) {
+  if (job.answerOnStandardOutput) {
     std::string bytes;
     try {
       if (BuildAnswer(jg, result)) bytes = jg.AnswerBytes();
@@ -423,22 +429,21 @@ int ConvertFile(const CliOptions& options, const std::filesystem::path& file,
   if (!saved) return Fail(progress, "cannot write the answer to " + Quoted(target) + ": " + error);
   progress.Stop();
 
-  // With the answer on standard output, what is said about it goes to stderr.
-  std::FILE* const talk =
-      IsStandardOutput(target) || IsStandardOutput(options.svg) ? stderr : stdout;
+  // With the answer on standard output, what is said about it goes to stderr
+  // (the report's stream, chosen by the plan).
   if (!options.quiet) {
-    WriteMessage(talk, MessagePath(target) + ": " + std::to_string(result.triangles) +
-                           " triangle solids, " + std::to_string(result.quadrilaterals) +
-                           " quadrilateral solids\n");
+    std::string said = MessagePath(target) + ": " + std::to_string(result.triangles) +
+                       " triangle solids, " + std::to_string(result.quadrilaterals) +
+                       " quadrilateral solids\n";
     if (result.atMost > 0) {
-      WriteMessage(talk, "note: " + std::to_string(result.atMost) + " solid" +
-                             (result.atMost == 1 ? " got" : "s got") + " the most divisions (" +
-                             std::to_string(std::clamp(options.choices.sep, 3, 999)) +
-                             ") and still stray" + (result.atMost == 1 ? "s" : "") +
-                             " from the curve by more than the tolerance\n");
+      said += "note: " + std::to_string(result.atMost) + " solid" +
+              (result.atMost == 1 ? " got" : "s got") + " the most divisions (" +
+              std::to_string(std::clamp(options.choices.sep, 3, 999)) + ") and still stray" +
+              (result.atMost == 1 ? "s" : "") + " from the curve by more than the tolerance\n";
     }
     const std::string note = LeftOutNote(jg, options.choices);
-    if (!note.empty()) WriteMessage(talk, "note: " + note + "\n");
+    if (!note.empty()) said += "note: " + note + "\n";
+    report.Say(said);
   }
   return kExitDone;
 }
@@ -452,8 +457,10 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
 #ifdef SIGPIPE
-  // A closed pipe makes a write fail (EPIPE), which is reported and exits 1,
-  // instead of killing the program.
+  // A closed pipe makes a write fail (EPIPE) instead of killing the program:
+  // `tamsu-convert a b c | head -n 1` still converts every file, and the exit
+  // status says how they went. An answer, picture or --info text that cannot
+  // all go out is a failure; the summary is not (see Report).
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
@@ -475,17 +482,21 @@ int main(int argc, char** argv) {
     case ParseOutcome::kRun:
       break;
   }
-  if (const std::string clash = ClashingFiles(options); !clash.empty()) {
+  // Every answer and the picture are compared with every file of the run
+  // before anything is read or written.
+  RunPlan plan;
+  if (std::string clash; !PlanRun(options, plan, clash)) {
     WriteMessage(stderr, "tamsu-convert: " + clash + "\n" + UsageLine());
     return kExitUsage;
   }
 
-  // Each FILE on its own: a failure is reported and the others go on.
+  // Each FILE on its own: a failure is reported and the others go on. The
+  // exit status says what happened to the files, and only that.
   int status = kExitDone;
-  for (const std::filesystem::path& file : options.files) {
-    std::filesystem::path output = options.output;
-    if (options.outputIsFolder) output /= file.filename();
-    if (ConvertFile(options, file, output) != kExitDone) status = kExitFailed;
+  Report report(plan.standardOutputTaken ? stderr : stdout);
+  for (const FileJob& job : plan.jobs) {
+    if (ConvertFile(options, plan, job, report) != kExitDone) status = kExitFailed;
   }
-  return Finish(status);
+  report.SayFailure();
+  return status;
 }

@@ -216,31 +216,8 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
               MessagePath(options.output) + "'";
       return ParseOutcome::kUsageError;
     }
-    // Each answer goes over its file or into the folder under the file's
-    // name: two FILEs that would share one answer are refused.
-    for (size_t i = 0; i < options.files.size(); ++i) {
-      for (size_t j = 0; j < i; ++j) {
-        const std::filesystem::path& a = options.files[j];
-        const std::filesystem::path& b = options.files[i];
-        const bool sameTarget = options.outputIsFolder
-                                    ? a.filename() == b.filename()
-                                    : a == b || std::filesystem::equivalent(a, b, ec);
-        if (sameTarget) {
-          // Appended piece by piece: GCC 12 warns of a string concatenation
-          // here that could overlap (-Wrestrict), wrongly.
-          error = "'";
-          error.append(MessagePath(a)).append("' and '").append(MessagePath(b));
-          if (options.outputIsFolder) {
-            error.append("' would both be answered in '")
-                .append(MessagePath(options.output / b.filename()))
-                .append("'");
-          } else {
-            error.append("' are the same file");
-          }
-          return ParseOutcome::kUsageError;
-        }
-      }
-    }
+    // Two FILEs whose answers would meet, or an answer over another FILE,
+    // are refused by PlanRun, which compares the files as the system finds them.
   }
   if (options.info && haveOutput) {
     error = "--info only reads FILE; it cannot be combined with --output";
@@ -267,7 +244,7 @@ const char* HelpText() {
          "  FILE                 the exchange file, default JWC_TEMP.TXT in the current folder;\n"
          "                       it is replaced by the answer: the same bytes the dialog writes\n"
          "                       for the same choices; several FILEs are converted one\n"
-         "                       after the other\n"
+         "                       after the other; after --, a FILE named - is a file\n"
          "  -n, --divisions N    3..999, default 24; anything else is a usage error; with\n"
          "                       -t, the most divisions a solid may get (default 999)\n"
          "  -t, --tolerance MM   give each solid the fewest divisions (3 or more) that keep\n"
@@ -293,12 +270,23 @@ const char* HelpText() {
          "The summary gives the triangle and quadrilateral solids made and, with -t, how\n"
          "many solids got the most divisions and still miss the tolerance.\n"
          "\n"
+         "No file of a run is written over another: every answer and the picture are\n"
+         "compared, before anything is written, with every FILE and every other answer\n"
+         "as the system finds them (links followed, names without case where the folder\n"
+         "ignores case, - and /dev/stdout one stream); a clash is bad usage.\n"
+         "\n"
          "FILE is only replaced when it is a regular, writable file that still holds what\n"
          "was read; whenever the answer cannot be written, FILE is left as it was. When it\n"
          "holds no circle solid of a chosen kind and no ring solid to convert, there is\n"
          "nothing to do: FILE is left as it was (Jw_cad then changes nothing), and -o\n"
          "writes it unchanged.\n"
          "\n"
-         "Exit status: 0 done; 1 a FILE missing, unreadable, read-only or not an exchange\n"
-         "file, or the answer could not be written; 2 bad usage (nothing is written).\n";
+         "Each FILE's summary is written as soon as it is done. The exit status says what\n"
+         "happened to the files, and only that: 0 every FILE converted (or, with nothing\n"
+         "to convert, left as it was); 1 a FILE missing, unreadable, read-only or not an\n"
+         "exchange file, or its answer could not be written (that FILE is unchanged), or\n"
+         "what was asked for on standard output (-o -, --svg -, --info) could not all be\n"
+         "written; 2 bad usage (nothing is written). A summary that cannot be written\n"
+         "(a full disk; a pipe closed early, as by | head, which is not even mentioned)\n"
+         "changes nothing of it.\n";
 }

@@ -33,8 +33,10 @@ enum class ParseOutcome {
 
 /// Parses argv[1..argc-1], UTF-8 text (CommandLineArguments in console.h
 /// gives them so on Windows) or, on POSIX, any bytes. Options may come before or after the
-/// FILEs; "--" ends them. Several FILEs are converted one after the other, in place or into
-/// the folder that -o names; --info and --svg take one FILE. A value may be attached ("-n5",
+/// FILEs; "--" ends them, and after it "-" is a FILE like any other (before it, a usage
+/// error); only -o - and --svg - mean the standard output. Several FILEs are converted one after
+/// the other, in place or into the folder that -o names; --info and --svg take one FILE. A value
+/// may be attached ("-n5",
 /// "--divisions=5") or follow ("-n 5"). On kUsageError `error` says what is wrong.
 ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options,
                           std::string& error);

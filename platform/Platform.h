@@ -144,6 +144,48 @@ FileKind KindOfFile(const std::filesystem::path& path);
 /// "a folder", "a FIFO (named pipe), not a file", "a device, not a file", ...
 const char* NameOfFileKind(FileKind kind);
 
+/// Where writing to a path would put the bytes, as the file system resolves the
+/// path now: symbolic links followed to their end, and the name of a file not
+/// there yet taken in the folder that would hold it. Two paths that lead to
+/// one place (SamePlace) must not both be written by one run, nor one be
+/// written while the other is read.
+struct FilePlace {
+  bool known = false;   ///< false: where the path leads cannot be told (a missing folder)
+  bool exists = false;  ///< something stands there: `volume` and `file` are its identity
+  uint64_t volume = 0;  ///< of what stands there or, when nothing does, of the folder
+  uint64_t file = 0;    ///< (the file system's own identity: device and inode, or volume and index)
+  FileKind kind = FileKind::Missing;  ///< what stands there
+  /// When nothing stands there: the name the file would be made under, and
+  /// whether that folder finds names without regard to case (always on
+  /// Windows; on Linux a case-insensitive folder or file system).
+  std::filesystem::path name;
+  bool ignoresCase = false;
+  /// The descriptor of this program that the path names (/dev/stdout,
+  /// /proc/self/fd/N; the standard output: 1), or -1.
+  int descriptor = -1;
+};
+
+/// Where `path` leads for writing (see FilePlace).
+FilePlace PlaceOfPath(const std::filesystem::path& path);
+
+/// Where the standard output leads: what it was opened on, descriptor 1.
+FilePlace PlaceOfStandardOutput();
+
+/// Whether writing to `a` and to `b` writes one file or one stream: the same
+/// file (however its names are spelled or linked), the same name not yet made
+/// in the same folder (without case where the folder ignores it), or the
+/// same pipe or FIFO. A device (the null device, a terminal) is one stream
+/// only when both reach it through descriptors of one open file (the standard
+/// output and /dev/stdout, or stderr joined to stdout by 2>&1); opened apart,
+/// each writes on its own. Places not known never match.
+bool SamePlace(const FilePlace& a, const FilePlace& b);
+
+/// Whether two names are one in a folder that finds names without regard to
+/// case: the same text once each letter is folded to one case, as the file
+/// system folds them (Windows' own comparison there; elsewhere the simple
+/// case folding of Unicode letters).
+bool NamesEqualIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b);
+
 /// True when `path` is a regular file that must not be written: without write
 /// permission (POSIX; for root too: no write bit at all) or with the
 /// read-only attribute (Windows).

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -40,8 +42,9 @@ const fs::path kGolden = fs::path(TAMSU_SOURCE_DIR) / "tests" / "data" / "golden
 const fs::path kFixtures = TAMSU_FIXTURES_DIR;
 
 // Starts the program in `cwd` with stdout and stderr going to files in
-// `logs`; returns its process id.
-pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& logs) {
+// `logs`, with `env` added to its environment; returns its process id.
+pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& logs,
+            std::vector<std::string> env = {}) {
   const std::string tool = ToolPath().string();
   const std::string outPath = (logs / "stdout").string(), errPath = (logs / "stderr").string();
   std::vector<char*> argv = ExecArguments(tool, args);
@@ -54,6 +57,7 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs:
     dup2(err, STDERR_FILENO);
     // As a terminal's program starts, whatever the test runner ignores.
     for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
+    for (std::string& variable : env) putenv(variable.data());
     execv(argv[0], argv.data());
     _exit(121);
   }
@@ -893,6 +897,41 @@ TEST(Cli, PathsOfOpenDescriptorsAreWrittenIntoNotReplaced) {
   EXPECT_EQ(input, ReadBytes(dir / "FILE"));
 }
 
+// Waits until the process `pid` sleeps in the opening of a path ending in
+// `name` (as it does in a FIFO's, until a reader comes): /proc/PID/syscall
+// names the call it is in and its arguments, and the path is read from the
+// process's memory (where that may not be read, the call alone is taken).
+// False when the process ends first, or has not got there after some
+// hundred thousand looks.
+bool WaitUntilOpening(pid_t pid, const std::string& name) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (int look = 0; look < 600000; ++look) {
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0) {
+      return false;
+    }
+    std::ifstream call(proc + "/syscall");
+    long number = -1;
+    std::string first, second;
+    if (call >> number >> first >> second && (number == SYS_openat || number == SYS_open)) {
+      const unsigned long address = std::stoul(number == SYS_open ? first : second, nullptr, 16);
+      char path[512] = {};
+      const int memory = open((proc + "/mem").c_str(), O_RDONLY);
+      if (memory < 0) return true;
+      const ssize_t got = pread(memory, path, sizeof path - 1, static_cast<off_t>(address));
+      close(memory);
+      const std::string text(path, got > 0 ? std::strlen(path) : 0);
+      if (text.size() >= name.size() &&
+          text.compare(text.size() - name.size(), name.size(), name) == 0) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 TEST(Cli, FifoNobodyReadsCanBeInterrupted) {
   // Opening a FIFO waits for a reader; there is no temporary yet to protect,
   // so Ctrl+C and termination requests end the wait.
@@ -904,22 +943,16 @@ TEST(Cli, FifoNobodyReadsCanBeInterrupted) {
     ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
     TempDir logs;
     const pid_t pid = Start({"-q", "-o", "fifo", "FILE"}, dir.path(), logs.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The signal comes once the program is waiting in the FIFO's opening.
+    ASSERT_TRUE(WaitUntilOpening(pid, "fifo"));
     kill(pid, signal);
-    // Ended within seconds, not left waiting (and killed when it is).
+    // Had the signal been held back, the program would still wait: a reader
+    // then lets it write its answer and end by itself, which the status shows.
+    const int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
     int status = 0;
-    pid_t ended = 0;
-    for (int wait = 0; wait < 100 && ended == 0; ++wait) {
-      ended = waitpid(pid, &status, WNOHANG);
-      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (ended == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "still waiting for a reader 10 s after the signal";
-    } else {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    }
+    waitpid(pid, &status, 0);
+    if (reader >= 0) close(reader);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(input, ReadBytes(dir / "FILE"));
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     EXPECT_EQ((std::vector<std::string>{"FILE", "fifo"}), dir.Names());
@@ -943,7 +976,6 @@ TEST(Cli, OutputThatCannotBeWrittenIsAFailure) {
   };
   const Case kCases[] = {
       {"--info to a full disk", {"--info", "FILE"}, full, -1},
-      {"summary to a full disk", {"-o", "answer.txt", "FILE"}, full, -1},
       {"answer to a closed pipe", {"-o", "-", "FILE"}, closedPipe[1], -1},
       {"--info to a closed pipe", {"--info", "FILE"}, closedPipe[1], -1},
       {"--help to a closed pipe", {"--help"}, closedPipe[1], -1},
@@ -1216,6 +1248,335 @@ TEST(Cli, KilledAnywhereLeavesInputOrWholeAnswer) { StopAtRandomMoments(SIGKILL,
 TEST(Cli, InterruptedAnywhereLeavesNoTemporaryFile) {
   StopAtRandomMoments(SIGINT, 12, true);
   StopAtRandomMoments(SIGTERM, 6, true);
+}
+
+// ---------------------------------------------------------------------------
+// The files of a run: none is written over another, and the exit status.
+
+// Every file and link under `folder`, with its bytes or where the link points:
+// what a run must leave as it was.
+std::vector<std::string> Snapshot(const fs::path& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (entry.is_symlink()) {
+      entries.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
+    } else if (entry.is_regular_file()) {
+      entries.push_back(name + ": " + ReadBytes(entry.path()));
+    } else {
+      entries.push_back(name + "/");
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+TEST(Cli, FilesOfARunNeverOverwriteOneAnother) {
+  // Every answer and the picture are compared, before anything is written,
+  // with every FILE and every other answer as the system resolves them:
+  // links followed, second names of one file, one stream however named. A
+  // clash is bad usage, and nothing is written.
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, target ("=": hard link)
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {"a link among the answers to another FILE",
+       {{"out/a", "../y/c"}},
+       {"-o", "out", "x/a", "y/c"},
+       "the answer of 'x/a' would go to 'out/a', which is 'y/c', another FILE of this run"},
+      {"the same, the FILEs the other way round",
+       {{"out/a", "../y/c"}},
+       {"-o", "out", "y/c", "x/a"},
+       "the answer of 'x/a' would go to 'out/a', which is 'y/c', another FILE of this run"},
+      {"a second name of another FILE among the answers",
+       {{"out/c", "=x/a"}},
+       {"-o", "out", "x/a", "y/c"},
+       "the answer of 'y/c' would go to 'out/c', which is 'x/a', another FILE of this run"},
+      {"a FILE in the answers' folder",
+       {{"out/a", "=y/c"}},
+       {"-o", "out", "x/a", "out/a"},
+       "the answer of 'x/a' would go to 'out/a', which is 'out/a', another FILE of this run"},
+      {"two answers through one link to a file not made yet",
+       {{"out/a", "c"}},
+       {"-o", "out", "x/a", "y/c"},
+       "'x/a' and 'y/c' would both be answered in 'out/c'"},
+      {"one FILE twice, through a link to its folder",
+       {{"ylink", "y"}},
+       {"y/c", "ylink/c"},
+       "'y/c' and 'ylink/c' are the same file"},
+      {"the picture among the answers",
+       {},
+       {"-o", "out", "--svg", "out/F.txt", "F.txt"},
+       "--svg names where the answer of 'F.txt' goes ('out/F.txt')"},
+      {"the picture through a link to the answer",
+       {{"picture.svg", "out/F.txt"}},
+       {"-o", "out", "--svg", "picture.svg", "F.txt"},
+       "--svg names where the answer of 'F.txt' goes ('out/F.txt')"},
+      {"the picture on /dev/stdout, the answer on -",
+       {},
+       {"-o", "-", "--svg", "/dev/stdout", "F.txt"},
+       "--svg names where the answer of 'F.txt' goes (standard output)"},
+      {"the picture on /proc/self/fd/1, the answer on -",
+       {},
+       {"-o", "-", "--svg", "/proc/self/fd/1", "F.txt"},
+       "--svg names where the answer of 'F.txt' goes (standard output)"},
+      {"the picture on -, the answer on /dev/stdout",
+       {},
+       {"-o", "/dev/stdout", "--svg", "-", "F.txt"},
+       "--svg names where the answer of 'F.txt' goes ('/dev/stdout')"},
+      {"--info and the picture on /dev/fd/1",
+       {},
+       {"--info", "--svg", "/dev/fd/1", "F.txt"},
+       "--info prints to standard output; --svg cannot go there too"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const char* folder : {"x", "y", "out"}) fs::create_directories(dir / folder);
+    WriteBytes(dir / "x" / "a", input);
+    WriteBytes(dir / "y" / "c", input + "sc 9 9 1 1 0 0 3 100\r\n");
+    WriteBytes(dir / "F.txt", input);
+    for (const auto& [name, target] : c.links) {
+      if (target[0] == '=') {
+        fs::create_hard_link(dir / target.substr(1), dir / name);
+      } else {
+        fs::create_symlink(target, dir / name);
+      }
+    }
+    const std::vector<std::string> before = Snapshot(dir.path());
+    const Outcome run = RunTool(c.args, dir.path());
+    EXPECT_EQ(2, run.exitCode) << run.err;
+    EXPECT_EQ(0u, run.err.find("tamsu-convert: " + std::string(c.says))) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Usage: tamsu-convert [options] [FILE...]")) << run.err;
+    EXPECT_EQ("", run.out) << "neither an answer nor a picture";
+    EXPECT_EQ(before, Snapshot(dir.path())) << "nothing written";
+  }
+
+  // The same name in two folders meets in the answers' folder; alone, or
+  // in place, it is no clash; nor is the null device opened for the answer
+  // and again for the picture.
+  TempDir dir;
+  for (const char* folder : {"x", "y", "out"}) fs::create_directories(dir / folder);
+  WriteBytes(dir / "x" / "a", input);
+  WriteBytes(dir / "y" / "a", input);
+  const Outcome both = RunTool({"-q", "-n", "3", "-o", "out", "x/a", "y/a"}, dir.path());
+  EXPECT_EQ(2, both.exitCode) << "x/a and y/a meet in out/a: " << both.err;
+  EXPECT_TRUE(dir.Names() == (std::vector<std::string>{"out", "x", "y"}) &&
+              fs::is_empty(dir / "out"));
+  const Outcome inPlace = RunTool({"-q", "-n", "3", "x/a", "y/a"}, dir.path());
+  EXPECT_EQ(0, inPlace.exitCode) << inPlace.err;
+  EXPECT_EQ(ReadBytes(kGolden / "full-circle-and-ring.out.txt"), ReadBytes(dir / "y" / "a"));
+  WriteBytes(dir / "x" / "a", input);
+  const Outcome apart = RunTool({"-q", "-n", "3", "-o", "out", "x/a"}, dir.path());
+  EXPECT_EQ(0, apart.exitCode) << apart.err;
+  EXPECT_EQ(ReadBytes(kGolden / "full-circle-and-ring.out.txt"), ReadBytes(dir / "out" / "a"));
+  const Outcome devices =
+      RunTool({"-q", "-o", "/dev/null", "--svg", "/dev/null", "x/a"}, dir.path());
+  EXPECT_EQ(0, devices.exitCode) << devices.err;
+  EXPECT_EQ(input, ReadBytes(dir / "x" / "a"));
+}
+
+TEST(Cli, StreamJoinedByTheShellIsOneStream) {
+  // "2>&1" makes stderr the same open file as stdout: the answer on - and
+  // the picture on /dev/stderr would go into one stream.
+  TempDir dir;
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(dir / "F.txt", input);
+  const int log = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(log, 0);
+  const Outcome run =
+      RunWithStdout({"-o", "-", "--svg", "/dev/stderr", "F.txt"}, dir.path(), log, log);
+  close(log);
+  EXPECT_EQ(2, run.exitCode);
+  const std::string said = ReadBytes(dir / "log");
+  EXPECT_EQ(0u, said.find("tamsu-convert: --svg names where the answer of 'F.txt' goes "
+                          "(standard output)"))
+      << said;
+  EXPECT_FALSE(Contains(said, "<svg")) << said;
+  EXPECT_FALSE(Contains(said, "hd\r\n")) << said;
+  EXPECT_EQ(input, ReadBytes(dir / "F.txt"));
+}
+
+TEST(Cli, ExitStatusSaysWhatHappenedToTheFiles) {
+  // The summary is only a report: when it cannot be written (a full disk, a
+  // pipe whose reader has gone, as after "| head -n 1" or "| true"), the
+  // files are converted all the same and the exit status says so. A closed
+  // pipe is not worth a message; a full disk is said once on stderr.
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  const std::string answer = ReadBytes(kGolden / "full-circle-and-ring.out.txt");
+  const std::string nothing = ReadBytes(kGolden / "nothing-chosen.in.txt");
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  int closedPipe[2];
+  ASSERT_EQ(0, pipe(closedPipe));
+  close(closedPipe[0]);
+  const std::string fullDisk =
+      "tamsu-convert: what was done could not be reported on standard output (No space left on "
+      "device); the exit status says how the files went\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int out;
+    int exitCode;
+    std::string err;  // all of stderr
+  };
+  const Case kCases[] = {
+      {"summaries to a full disk", {"-n", "3", "a.txt", "b.txt"}, full, 0, fullDisk},
+      {"summaries to a closed pipe", {"-n", "3", "a.txt", "b.txt"}, closedPipe[1], 0, ""},
+      {"nothing to convert, to a full disk",
+       {"-n", "3", "-k", "full,ring", "a.txt", "b.txt", "n.txt"},
+       full,
+       0,
+       fullDisk},
+      {"one FILE missing, to a closed pipe",
+       {"-n", "3", "a.txt", "missing.txt", "b.txt"},
+       closedPipe[1],
+       1,
+       "tamsu-convert: cannot read 'missing.txt': no such file\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir / "a.txt", input);
+    WriteBytes(dir / "b.txt", input);
+    WriteBytes(dir / "n.txt", nothing);
+    const Outcome run = RunWithStdout(c.args, dir.path(), c.out);
+    EXPECT_EQ(0, run.signal) << "ended by signal " << run.signal;
+    EXPECT_EQ(c.exitCode, run.exitCode) << run.err;
+    EXPECT_EQ(c.err, run.err);
+    EXPECT_EQ(answer, ReadBytes(dir / "a.txt"));
+    EXPECT_EQ(answer, ReadBytes(dir / "b.txt"));
+    EXPECT_EQ(nothing, ReadBytes(dir / "n.txt"));
+  }
+  close(full);
+  close(closedPipe[1]);
+}
+
+#ifdef TAMSU_FAULT_SHIM
+TEST(Cli, EachFileIsReportedAsSoonAsItEnds) {
+  // Terminated while it reads the second of three files (the fault shim
+  // sends the signal at its first read), with the summary going into a file:
+  // the first file's line is there, and only the first file is converted.
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  const std::string answer = ReadBytes(kGolden / "full-circle-and-ring.out.txt");
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+    const char* answered;  // where a.txt's answer goes
+  };
+  const Case kCases[] = {
+      {{"-n", "3", "a.txt", "b.txt", "c.txt"},
+       "a.txt: 3 triangle solids, 3 quadrilateral solids\n",
+       "a.txt"},
+      {{"-n", "3", "-o", "out", "a.txt", "b.txt", "c.txt"},
+       "out/a.txt: 3 triangle solids, 3 quadrilateral solids\n",
+       "out/a.txt"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.answered);
+    TempDir dir;
+    fs::create_directories(dir / "out");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteBytes(dir / name, input);
+    TempDir logs;
+    const pid_t pid = Start(c.args, dir.path(), logs.path(),
+                            {"LD_PRELOAD=" TAMSU_FAULT_SHIM, "TAMSU_FAULT=read:1:sigterm:b.txt"});
+    const Outcome run = Finish(pid, logs.path());
+    EXPECT_EQ(SIGTERM, run.signal) << run.err;
+    EXPECT_EQ(c.said, run.out);
+    EXPECT_EQ(answer, ReadBytes(dir / c.answered));
+    EXPECT_EQ(input, ReadBytes(dir / "b.txt"));
+    EXPECT_EQ(input, ReadBytes(dir / "c.txt"));
+  }
+}
+#endif
+
+TEST(Cli, FileNamedDashIsAFileAfterTheEndOfOptions) {
+  // After "--", "-" is a file like any other: converted in place, or
+  // answered where -o says. Only "-o -" means the standard output.
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  const std::string answer = ReadBytes(kGolden / "full-circle-and-ring.out.txt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string dashAfter;     // the file "-" after the run
+    std::string answerFile;    // answer.txt after the run ("": none)
+    std::string out;           // standard output
+    const char* summaryOnErr;  // "": none
+  };
+  const Case kCases[] = {
+      {{"-n", "3", "--", "-"}, answer, "", "-: 3 triangle solids, 3 quadrilateral solids\n", ""},
+      {{"-n", "3", "-o", "answer.txt", "--", "-"},
+       input,
+       answer,
+       "answer.txt: 3 triangle solids, 3 quadrilateral solids\n",
+       ""},
+      {{"-n", "3", "-o", "-", "--", "-"}, input, "", answer, "-: 3 triangle solids"},
+  };
+  for (const Case& c : kCases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    TempDir dir;
+    WriteBytes(dir / "-", input);
+    const Outcome run = RunTool(c.args, dir.path());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(c.dashAfter, ReadBytes(dir / "-"));
+    EXPECT_EQ(c.out, run.out);
+    EXPECT_TRUE(Contains(run.err, c.summaryOnErr)) << run.err;
+    if (!c.answerFile.empty()) {
+      EXPECT_EQ(c.answerFile, ReadBytes(dir / "answer.txt"));
+    }
+    const std::vector<std::string> names = c.answerFile.empty()
+                                               ? std::vector<std::string>{"-"}
+                                               : std::vector<std::string>{"-", "answer.txt"};
+    EXPECT_EQ(names, dir.Names());
+  }
+}
+
+TEST(Cli, OwnDescriptorIsWrittenWhereItStands) {
+  // The standard output opened for reading and writing on a longer file
+  // ("1<>log", which neither empties the file nor appends): the answer or
+  // the picture is written from where the descriptor stands, the start, over
+  // the old bytes; the rest of the file stays, and the file is not replaced.
+  TempDir dir;
+  const std::string input = ReadBytes(kGolden / "full-circle-and-ring.in.txt");
+  WriteBytes(dir / "FILE", input);
+  ASSERT_EQ(
+      0, RunTool({"-q", "-o", "answer.txt", "--svg", "picture.svg", "FILE"}, dir.path()).exitCode);
+  const std::string answer = ReadBytes(dir / "answer.txt");
+  const std::string picture = ReadBytes(dir / "picture.svg");
+  struct Case {
+    std::vector<std::string> args;
+    const std::string& expected;
+  };
+  const Case kCases[] = {
+      {{"-q", "-o", "/dev/stdout", "FILE"}, answer},
+      {{"-q", "-o", "/proc/self/fd/1", "FILE"}, answer},
+      {{"-q", "-o", "/dev/fd/1", "FILE"}, answer},
+      {{"-q", "--svg", "/dev/stdout", "-o", "answer.txt", "FILE"}, picture},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[2]);
+    const std::string old(std::max(answer.size(), picture.size()) + 1000, 'z');
+    WriteBytes(dir / "log.txt", old);
+    struct stat before {};
+    ASSERT_EQ(0, stat((dir / "log.txt").c_str(), &before));
+    const int log = open((dir / "log.txt").c_str(), O_RDWR);
+    ASSERT_GE(log, 0);
+    const Outcome run = RunWithStdout(c.args, dir.path(), log);
+    close(log);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    const std::string now = ReadBytes(dir / "log.txt");
+    EXPECT_TRUE(now == c.expected + old.substr(c.expected.size()))
+        << now.size() << " bytes, beginning " << now.substr(0, 8);
+    struct stat after {};
+    ASSERT_EQ(0, stat((dir / "log.txt").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced";
+  }
+  EXPECT_EQ(input, ReadBytes(dir / "FILE"));
 }
 
 }  // namespace

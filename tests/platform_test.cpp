@@ -9,6 +9,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #endif
 
 #include <algorithm>
@@ -860,3 +861,187 @@ TEST(PlatformFile, ReadTextFileLinesFailures) {
   EXPECT_TRUE(ReadTextFileLines(path, collect(lines)));
   EXPECT_EQ((Lines{u"hq", u"hk 0", u"ci 0 0 1"}), lines);
 }
+
+namespace {
+
+TEST(PlatformFile, ReadEndingBeforeTheSizeAtOpeningIsAFailure) {
+  // The file shrinks between its opening, which takes its size, and its
+  // reading (another program truncating it, a network file system cutting a
+  // read short): the end it comes to early is a failure, by however few bytes.
+  ScratchFolder scratch;
+  const fs::path path = scratch.path() / "JWC_TEMP.TXT";
+  struct Case {
+    const char* name;
+    size_t size;  // at opening
+    size_t kept;  // after the truncation
+  };
+  const Case kCases[] = {
+      {"unchanged", 1000, 1000},
+      {"one byte short", 1000, 999},
+      {"its only byte gone", 1, 0},
+      {"one byte short of several pieces", 3 * kTextPieceBytes + 5, 3 * kTextPieceBytes + 4},
+      {"half of it gone", 600000, 300000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes(c.size, 'x');
+    for (size_t i = 0; i < bytes.size(); i += 80) bytes[i] = '\n';
+    WriteBytes(path, bytes);
+    SequentialFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_EQ(c.size, file.Identity().size);
+    fs::resize_file(path, c.kept);
+    std::string read, error;
+    std::vector<char> buffer(64 * 1024);
+    std::ptrdiff_t got = 0;
+    while ((got = file.Read(buffer.data(), buffer.size(), &error)) > 0) {
+      read.append(buffer.data(), static_cast<size_t>(got));
+    }
+    EXPECT_EQ(bytes.substr(0, c.kept), read);
+    if (c.kept == c.size) {
+      EXPECT_EQ(0, got);
+      EXPECT_EQ("", error);
+    } else {
+      EXPECT_EQ(-1, got);
+      EXPECT_EQ("cannot read " + path.string() + ": it ended after " + std::to_string(c.kept) +
+                    " of its " + std::to_string(c.size) + " bytes",
+                error);
+    }
+
+    // Reading the lines piece by piece fails as well: the file shrinks once
+    // its first line (one byte) has been handed over.
+    if (c.kept < c.size && c.kept > 0) {
+      WriteBytes(path, bytes);
+      bool shrunk = false;
+      error.clear();
+      const bool ok = ReadTextFileLines(
+          path,
+          [&](const std::vector<std::u16string_view>&) {
+            if (!shrunk) fs::resize_file(path, c.kept);
+            shrunk = true;
+          },
+          nullptr, &error, 1);
+      EXPECT_FALSE(ok);
+      EXPECT_NE(std::string::npos, error.find("it ended after " + std::to_string(c.kept))) << error;
+    }
+  }
+}
+
+TEST(PlatformPath, NamesEqualIgnoringCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case kCases[] = {
+      {"JWC_TEMP.TXT", "jwc_temp.txt", true},
+      {"JWC_TEMP.TXT", "JWC_TEMP.TXT", true},
+      {"Jwc_Temp.Txt", "jWC_tEMP.tXT", true},
+      {"JWC_TEMP.TXT", "JWC_TEMP.TX", false},
+      {"JWC_TEMP.TXT", "JWC-TEMP.TXT", false},
+      // Letters beyond ASCII: Latin-1, Greek, Cyrillic, full-width Latin.
+      {"\xC3\x89TAGE.txt", "\xC3\xA9tage.txt", true},  // É é
+      {"\xCE\xA3\xCE\xA7\xCE\x95\xCE\x94\xCE\x99\xCE\x9F",
+       "\xCF\x83\xCF\x87\xCE\xB5"
+       "\xCE\xB4\xCE\xB9\xCE\xBF",
+       true},  // ΣΧΕΔΙΟ
+      {"\xD0\x9F\xD0\x9B\xD0\x90\xD0\x9D", "\xD0\xBF\xD0\xBB\xD0\xB0\xD0\xBD", true},  // ПЛАН план
+      {"\xEF\xBC\xA1.txt", "\xEF\xBD\x81.txt", true},                                  // Ａ ａ
+      // Japanese has no case: kana of the two scripts stay apart.
+      {"\xE5\x9B\xB3\xE9\x9D\xA2.txt", "\xE5\x9B\xB3\xE9\x9D\xA2.TXT", true},  // 図面
+      {"\xE3\x81\x82.txt", "\xE3\x82\xA2.txt", false},                         // あ ア
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(c.equal, NamesEqualIgnoringCase(fs::path(c.a), fs::path(c.b)));
+    EXPECT_EQ(c.equal, NamesEqualIgnoringCase(fs::path(c.b), fs::path(c.a)));
+  }
+}
+
+#ifndef _WIN32
+TEST(PlatformPath, PlacesAreComparedAsTheSystemResolvesThem) {
+  ScratchFolder scratch;
+  const fs::path& root = scratch.path();
+  fs::create_directories(root / "x");
+  fs::create_directories(root / "y");
+  fs::create_directories(root / "out");
+  WriteBytes(root / "x" / "a", "a");
+  WriteBytes(root / "y" / "c", "c");
+  fs::create_symlink("../y/c", root / "out" / "a");            // a link to another file
+  fs::create_hard_link(root / "y" / "c", root / "out" / "h");  // a second name of it
+  fs::create_symlink("../y/new", root / "out" / "dangling");   // a link to nothing yet
+  fs::create_symlink("y", root / "ylink");                     // a link to a folder
+  ASSERT_EQ(0, mkfifo((root / "fifo").c_str(), 0600));
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const std::string r = root.string() + "/";
+  const Case kCases[] = {
+      {r + "y/c", r + "y/c", true},
+      {r + "y/c", r + "x/../y/c", true},
+      {r + "y/c", r + "out/a", true},
+      {r + "y/c", r + "out/h", true},
+      {r + "y/c", r + "ylink/c", true},
+      {r + "y/c", r + "x/a", false},
+      // Names not made yet: the same folder and name, however reached.
+      {r + "y/new", r + "out/dangling", true},
+      {r + "y/new", r + "ylink/new", true},
+      {r + "y/new", r + "y/NEW", false},  // a folder that tells case apart
+      {r + "y/new", r + "x/new", false},
+      {r + "y/new", r + "y/c", false},
+      // A FIFO is one stream, however named.
+      {r + "fifo", r + "./fifo", true},
+      // The null device opened twice is two streams.
+      {"/dev/null", "/dev/null", false},
+      // Nowhere that can be told.
+      {r + "no/such", r + "no/such", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(c.same, SamePlace(PlaceOfPath(c.a), PlaceOfPath(c.b)));
+    EXPECT_EQ(c.same, SamePlace(PlaceOfPath(c.b), PlaceOfPath(c.a)));
+  }
+  const FilePlace missing = PlaceOfPath(r + "out/dangling");
+  EXPECT_TRUE(missing.known);
+  EXPECT_FALSE(missing.exists);
+  EXPECT_EQ(fs::path("new"), missing.name);
+
+  // The standard output and the paths of this program's descriptors: one
+  // stream, and a duplicate of it (2>&1) the same.
+  const int saved = dup(STDOUT_FILENO);
+  const int copy = dup(STDOUT_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(copy, 0);
+  const int null = open("/dev/null", O_WRONLY);
+  ASSERT_GE(null, 0);
+  ASSERT_EQ(STDOUT_FILENO, dup2(null, STDOUT_FILENO));  // stdout a device, as a terminal is
+  const FilePlace out = PlaceOfStandardOutput();
+  EXPECT_EQ(1, out.descriptor);
+  EXPECT_EQ(FileKind::Device, out.kind);
+  const std::string copyPath = "/proc/self/fd/" + std::to_string(copy);
+  const int nullCopy = dup(STDOUT_FILENO);
+  const std::string nullCopyPath = "/dev/fd/" + std::to_string(nullCopy);
+  const bool sameAsOut[] = {
+      SamePlace(out, PlaceOfPath("/dev/stdout")),
+      SamePlace(out, PlaceOfPath("/proc/self/fd/1")),
+      SamePlace(out, PlaceOfPath(nullCopyPath)),
+  };
+  // Whether the system tells open files apart (kcmp; a container's filter may
+  // refuse it): without it, two openings of one device count as one stream.
+  const bool openFilesTold = syscall(SYS_kcmp, getpid(), getpid(), 0, STDOUT_FILENO, null) >= 0;
+  const bool apartFromOut[] = {
+      openFilesTold && SamePlace(out, PlaceOfPath("/dev/null")),  // opened apart
+      SamePlace(out, PlaceOfPath(copyPath)),                      // the test's own output
+  };
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(copy);
+  close(null);
+  close(nullCopy);
+  for (const bool same : sameAsOut) EXPECT_TRUE(same);
+  for (const bool same : apartFromOut) EXPECT_FALSE(same);
+}
+#endif
+
+}  // namespace

@@ -261,6 +261,7 @@ enum class Ends {
   kInput,          // byte for byte the input
   kAnswer,         // the whole answer
   kInputAppended,  // the input with the line another program appended
+  kInputShrunk,    // the input without its last byte, which another program cut off
   kInputRewritten  // the input with its first byte overwritten by another program
 };
 
@@ -301,6 +302,10 @@ void CheckFaults(const fs::path& program, const std::vector<std::string>& args,
         break;
       case Ends::kInputAppended:
         EXPECT_TRUE(now == input + "x\r\n") << "a file of " << now.size() << " bytes";
+        break;
+      case Ends::kInputShrunk:
+        EXPECT_TRUE(now == input.substr(0, input.size() - 1))
+            << "a file of " << now.size() << " bytes";
         break;
       case Ends::kInputRewritten: {
         std::string rewritten = input;
@@ -381,6 +386,18 @@ TEST(Reliability, FaultsOfTheFileLayerLeaveInputOrWholeAnswer) {
   CheckFaults(
       ToolPath(), {"-q", "-n", "3", "-o", "answer", "FILE"}, "FILE", large, "",
       {{"read:2:zero:FILE", 1, Ends::kInput, "it ended after 262144 of its 1216704 bytes"}});
+
+  // A file cut short by one byte after it was opened (its size taken) and
+  // before it is read: the last byte's read finds the end early, which is a
+  // failure, however small. Its lines would read the same (the last byte is
+  // the LF of a CR LF), so only the count tells; no answer is written.
+  const std::vector<FaultCase> kShrunk = {
+      {"read:1:shrink:FILE", 1, Ends::kInputShrunk, "it ended after 11893 of its 11894 bytes"},
+  };
+  CheckFaults(ToolPath(), {"-q", "-n", "100", "-o", "answer", "FILE"}, "FILE", input, "", kShrunk);
+  CheckFaults(ToolPath(), {"-q", "-n", "3", "-o", "answer", "FILE"}, "FILE", large, "",
+              {{"read:1:shrink:FILE", 1, Ends::kInputShrunk,
+                "it ended after 1216703 of its 1216704 bytes"}});
 }
 
 TEST(Reliability, DialogFaultsLeaveTheExchangeFileOrWholeAnswer) {
@@ -900,15 +917,12 @@ TEST(Reliability, HugeInputsSucceedOrFailLeavingTheInput) {
     }
     const auto sizeBefore = fs::file_size(dir / "FILE");
     const auto timeBefore = fs::last_write_time(dir / "FILE");
-    const auto started = std::chrono::steady_clock::now();
+    // A run that hangs is ended by the alarm Start sets (SIGALRM, which the
+    // signal check reports).
     const Outcome run = RunTool(c.args, dir.path(), c.limits);
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
-            .count();
     EXPECT_EQ(0, run.signal) << "ended by signal " << run.signal;
     EXPECT_EQ(c.exitCode, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
-    EXPECT_LT(seconds, 60);
     // The input is never touched on these paths.
     EXPECT_EQ(sizeBefore, fs::file_size(dir / "FILE"));
     EXPECT_EQ(timeBefore, fs::last_write_time(dir / "FILE"));

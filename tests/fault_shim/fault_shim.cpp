@@ -19,6 +19,9 @@
 //   zero: read or write returns 0 and does nothing;
 //   append: the line "x" is first appended to the file named by
 //     TAMSU_FAULT_FILE, as another program would, and then the call runs;
+//   shrink: the file named by TAMSU_FAULT_FILE is first cut short by its
+//     last byte, as another program truncating it would, and then the call
+//     runs;
 //   rewrite: the first byte of the file named by TAMSU_FAULT_FILE is first
 //     overwritten with "x" and its modification time put back, as a program
 //     would that hides its change (same size, same time), and then the call
@@ -67,6 +70,7 @@ enum Action {
   kShort,
   kZero,
   kAppend,
+  kShrink,
   kRewrite,
   kMoveFolder,
   kSignal,
@@ -128,6 +132,8 @@ __attribute__((constructor)) void ReadRule() {
     rule.action = kZero;
   } else if (strcmp(fields[2], "append") == 0) {
     rule.action = kAppend;
+  } else if (strcmp(fields[2], "shrink") == 0) {
+    rule.action = kShrink;
   } else if (strcmp(fields[2], "rewrite") == 0) {
     rule.action = kRewrite;
   } else if (strcmp(fields[2], "movefolder") == 0) {
@@ -181,6 +187,15 @@ void AppendToWatchedFile() {
   close(fd);
 }
 
+void ShrinkWatchedFile() {
+  const char* name = getenv("TAMSU_FAULT_FILE");
+  struct stat st {};
+  if (name == nullptr || stat(name, &st) != 0 || st.st_size == 0) return;
+  if (truncate(name, st.st_size - 1) != 0) {
+    // nothing more to do: the test sees the file whole
+  }
+}
+
 void RewriteWatchedFile() {
   const char* name = getenv("TAMSU_FAULT_FILE");
   if (name == nullptr) return;
@@ -212,12 +227,16 @@ void MoveCurrentFolder() {
 // Set when the call that runs now must be followed by SIGKILL.
 thread_local bool killAfterCall = false;
 
-// Runs the side effects of `append`, `rewrite`, `movefolder`, `sigterm` and
-// `sigkill`; true when the call must then fail or be cut as the rule says.
+// Runs the side effects of `append`, `shrink`, `rewrite`, `movefolder`,
+// `sigterm` and `sigkill`; true when the call must then fail or be cut as the
+// rule says.
 bool Apply() {
   switch (rule.action) {
     case kAppend:
       AppendToWatchedFile();
+      return false;
+    case kShrink:
+      ShrinkWatchedFile();
       return false;
     case kRewrite:
       RewriteWatchedFile();

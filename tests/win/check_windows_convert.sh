@@ -146,6 +146,33 @@ if [[ $kind == windows ]]; then
   check "$label: reads and writes names outside code page 932" \
     same_bytes "$work/japanese.linux" "$drive_c/$korean_folder/답.txt"
 
+  echo "several files whose answers meet but for case"
+  # Windows finds names without case: x\JWC_TEMP.TXT is x\jwc_temp.txt, and
+  # two answers so named in one folder are one file. Bad usage (exit 2), and
+  # nothing is written.
+  mkdir -p "$work/case/x" "$work/case/y" "$work/case/a" "$work/case/b" "$work/case/out"
+  cp "$sample" "$work/case/x/jwc_temp.txt"
+  cp "$sample" "$work/case/y/JWC_TEMP.TXT"
+  cp "$sample" "$work/case/a/JWC_TEMP.TXT"
+  cp "$sample" "$work/case/b/jwc_temp.txt"
+  case_files() { (cd "$work/case" && find . -exec md5sum {} + 2>/dev/null | sort; find . | sort); }
+  refuses_clash() {  # refuses_clash ARGS...
+    local status=0 before after
+    before=$(case_files)
+    other -q "$@" >/dev/null 2>"$work/case.err" || status=$?
+    after=$(case_files)
+    [[ $status == 2 && $before == "$after" ]] && grep -q 'Usage: tamsu-convert' "$work/case.err" ||
+      { echo "    exit status $status: $(tr -d '\r' <"$work/case.err" | head -n 1)" >&2; return 1; }
+  }
+  check "$label: an answer that is another FILE but for case is refused" \
+    refuses_clash -o 'case\x' 'case\y\JWC_TEMP.TXT' 'case\x\jwc_temp.txt'
+  check "$label: two answers alike but for case are refused" \
+    refuses_clash -o 'case\out' 'case\a\JWC_TEMP.TXT' 'case\b\jwc_temp.txt'
+  # Alone, either is answered in the folder.
+  other -q -o 'case\out' 'case\a\JWC_TEMP.TXT' 2>"$work/case.err"
+  check "$label: one of them alone is answered" \
+    same_bytes "$work/japanese.linux" "$work/case/out/JWC_TEMP.TXT"
+
   echo "devices"
   # NUL is the null device, in capitals or not: the answer and the picture go
   # into it, and no temporary is made beside it (it could never be renamed over
