@@ -349,7 +349,6 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
 namespace screen {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
-constexpr double kPi = 3.141592653589793;
 // Points this far apart never coincide.
 constexpr double kApart = 2 * kTolerance;
 
@@ -368,16 +367,11 @@ double Rounding(double magnitude) { return 64 * kEpsilon * magnitude; }
 // parameter runs from sa over da by repeated addition.
 double StepSlack(double sa, double da) { return 4 * kEpsilon * (std::fabs(sa) + std::fabs(da)); }
 
-// The least of 2 |sin(d / 2)| over |step| - slack <= d <= |step| + slack:
-// the shortest chord of the unit circle between neighbouring rim points.
+// A lower bound of 2 |sin(d / 2)| over |step| - slack <= d <= |step| + slack:
+// the shortest chord of the unit circle between neighbouring rim points
+// (sin moves no faster than its argument).
 double ShortestUnitChord(double step, double slack) {
-  const double lo = (std::fabs(step) - slack) / 2;
-  const double hi = (std::fabs(step) + slack) / 2;
-  if (!(lo > 0)) return 0;
-  // |sin| is concave between its zeros: its least is at an end, unless a
-  // zero lies between.
-  if (std::floor(lo / kPi) != std::floor(hi / kPi)) return 0;
-  return 2 * std::min(std::fabs(PortableSin(lo)), std::fabs(PortableSin(hi))) - 4 * kEpsilon;
+  return 2 * (std::fabs(PortableSin(std::fabs(step) / 2)) - slack / 2) - 4 * kEpsilon;
 }
 
 // The longest such chord: 2 |sin(d / 2)| <= min(2, |d|).
@@ -396,6 +390,16 @@ bool FanKeepsEveryPiece(const TJwwEntSldC& c, int32_t divisions) {
   const double chord = least * ShortestUnitChord(step, StepSlack(c.sa, c.da));
   if (!(chord - Rounding(magnitude) > kApart)) return false;
   if (c.fl != 5 && c.fl != -1) return least - Rounding(magnitude) > kApart;  // apex at the centre
+  if (c.fl == 5) {
+    // The chord's midpoint lies |cos(da / 2)| from the centre of the unit
+    // circle, with da as far from the span as the end parameter's rounding;
+    // 1 - |cos(x)| = 2 min(sin^2(x / 2), cos^2(x / 2)), without cancellation.
+    const SineCosine quarter = SineCosineOf(c.da / 4);
+    const double inside =
+        2 * std::min(quarter.sine * quarter.sine, quarter.cosine * quarter.cosine);
+    const double fromRim = least * (inside - StepSlack(c.sa, c.da) / 2 - 4 * kEpsilon);
+    return fromRim - 2 * Rounding(magnitude) > kApart;
+  }
   // The apex as the fan has it, seen in the curve's own frame.
   const SineCosine tilt = SineCosineOf(c.ka);
   const Point apex = FanApex(c, RimPointFrom(c.cx, c.cy, c.cr, c.he, tilt, SineCosineOf(c.sa)));

@@ -99,9 +99,9 @@ SolidLines CountSolidLines(const TJGdata& jg) {
 // ordinary ones with those whose pieces lose corners: whole turns of
 // segments (the chord's midpoint is the start point), spans of 0, rings of
 // inner radius 0 (their quadrilaterals are triangles), start angles so large
-// that a step adds nothing, and radii so small that neighbouring rim points
-// coincide at many divisions. Every solid is one the writer writes back as
-// a circle or ring solid (radius and flattening above 1e-10, a ring's inner
+// that a step adds nothing, radii so small that neighbouring rim points
+// coincide at many divisions, whole turns less a sliver and flat curves. Every solid is one the
+// writer writes back as a circle or ring solid (radius and flattening above 1e-10, a ring's inner
 // radius inside it) unless it has an inner radius of 0.
 void AddSolids(TJGdata& jg, Random& random, int solids) {
   constexpr int32_t kShapes[] = {100, 0, 5, -1};
@@ -132,6 +132,12 @@ void AddSolids(TJGdata& jg, Random& random, int solids) {
         r = random.LogUniform(2e-9, 5e-8);
         ri = r / 2;
         he = 1;
+        break;
+      case 5:  // a whole turn less a sliver: a segment's apex all but on its rim
+        da = (random.Pick(2) == 0 ? 1 : -1) * (kTurn - random.LogUniform(1e-13, 1e-6));
+        break;
+      case 6:  // all but flat
+        he = random.LogUniform(1e-9, 1e-6);
         break;
       default:  // ordinary
         break;
