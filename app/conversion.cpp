@@ -503,7 +503,7 @@ struct Fans {
   std::shared_ptr<const std::vector<int32_t>> chosen;  // those that make fans, rising; empty: all
   Divisions divisions;                                 // of the fans, by fan number
   int64_t base3 = 0;
-  int64_t made = 0;  // triangles
+  int64_t made = 0;  // triangles in the model; the answer drops those with no area
 };
 
 // What the ring-solid step made: the bands of the "so" rings, then those of
@@ -514,7 +514,7 @@ struct Bands {
   int64_t base4 = 0;
   int64_t ringsO = 0;  // "so" rings that make bands, whose bands come first
   int64_t ringsG = 0;
-  int64_t made = 0;  // quadrilaterals
+  int64_t made = 0;  // quadrilaterals in the model; the answer may write some as triangles
 };
 
 // The chosen solids that are left as they were, because not one piece of
