@@ -53,12 +53,19 @@ inline constexpr std::u16string_view kStatusWriting = u"ファイル生成中で
 
 /// Outcome of ConvertSolids.
 struct ConversionResult {
-  bool ok = false;             ///< false: too large for memory, or interrupted; write nothing
-  bool interrupted = false;    ///< Escape was held while the answer was built (not ok)
-  std::string error;           ///< why, when not ok
-  int64_t triangles = 0;       ///< triangle solids made
-  int64_t quadrilaterals = 0;  ///< quadrilateral solids made
+  bool ok = false;           ///< false: too large for memory, or interrupted; write nothing
+  bool interrupted = false;  ///< Escape was held while the answer was built (not ok)
+  std::string error;         ///< why, when not ok
+  /// Triangle solids the answer holds: the pieces of fans and bands as the
+  /// writer writes them (SolidPieces.h), a quadrilateral with two corners in
+  /// one place counted as the triangle it is written as, one with none of
+  /// its area left not at all.
+  int64_t triangles = 0;
+  int64_t quadrilaterals = 0;  ///< quadrilateral solids the answer holds, as above
   int64_t atMost = 0;  ///< tolerance mode: solids given the most divisions that still miss it
+  /// Chosen solids left as they were, because not one piece of their fan or
+  /// band would be written (a span of 0, all rim points in one place).
+  int64_t kept = 0;
 };
 
 /// Converts in place and fills jg's output buffer with the answer. Does not
@@ -73,8 +80,11 @@ struct ConversionResult {
 /// chosen) have kind code 0, and each converted solid's entry is followed at
 /// once by the entries of its fan or band, so that the answer draws every new
 /// solid where its solid was in the selection's order (the host paints in
-/// that order: a solid drawn over another stays over it). EntSldO and EntSldG
-/// are then empty.
+/// that order: a solid drawn over another stays over it). A chosen solid not
+/// one piece of whose fan or band would be written (ConversionResult::kept)
+/// makes none and keeps its entry: the answer gives it back as it was, in
+/// its place. EntSldO and EntSldG then hold only such rings, in their order,
+/// their entries numbered by their places there.
 /// The new solids and their entries are made from the solids they come from
 /// each time they are read (EntityArray), so that the model grows by little
 /// more than a number per circle solid, whatever the number of divisions (by
@@ -158,13 +168,19 @@ SolidDivisions RingSolidDivisions(const TJGdata& jg, const TJwwEntSldD& ring, bo
 /// What OK (or tamsu-convert) would make under `choices`, counted without
 /// converting.
 struct NewSolidCount {
-  int64_t triangles = 0;       ///< new triangle solids
-  int64_t quadrilaterals = 0;  ///< new quadrilateral solids
+  /// New triangle solids, as ConversionResult counts them: what the answer holds.
+  int64_t triangles = 0;
+  int64_t quadrilaterals = 0;  ///< new quadrilateral solids, as above
   int64_t atMost = 0;          ///< solids that got the most divisions and still miss the tolerance
+  int64_t kept = 0;            ///< chosen solids left as they were (ConversionResult::kept)
   int64_t answerBytes = 0;     ///< estimate of the answer's size in bytes
   struct Kind {
     int64_t solids = 0;     ///< solids of this kind that are converted
-    int64_t newSolids = 0;  ///< triangles or quadrilaterals they make
+    int64_t newSolids = 0;  ///< triangles or quadrilaterals the answer holds of them
+    /// Of newSolids, the triangles: all of a circle solid's, and the
+    /// quadrilaterals of a ring's band written as triangles.
+    int64_t triangles = 0;
+    int64_t kept = 0;  ///< chosen solids of this kind left as they were
   };
   Kind full, sector, segment, outside;  ///< circle solids of fl 100, 0, 5, -1 (chosen ones only)
   Kind ringO, ringG;                    ///< "so" and "sg" rings (when chosen)
@@ -176,5 +192,8 @@ inline constexpr int64_t kHugeNewSolids = 1'000'000;
 inline constexpr int64_t kHugeAnswerBytes = int64_t{500} * 1024 * 1024;
 
 /// Counts what ConvertSolids would make of `jg` under `choices`: the same
-/// triangles and quadrilaterals, solid for solid, without changing anything.
+/// triangles and quadrilaterals, solid for solid, as the answer holds them,
+/// without changing anything. Quick enough to run on every change of the
+/// dialog's choices: bounds prove of nearly every solid that none of its
+/// pieces loses a corner, and only the others have their pieces made.
 NewSolidCount CountNewSolids(const TJGdata& jg, const ConversionChoices& choices);

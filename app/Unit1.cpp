@@ -55,6 +55,16 @@ void AppendGroupedDigits(std::u16string& out, int64_t n) {
   }
 }
 
+// The status line is 460 pixels wide: some 70 half-width characters of the
+// 13-pixel font, a full-width one taking two.
+constexpr int kStatusHalfWidths = 70;
+
+int HalfWidths(std::u16string_view text) {
+  int halves = 0;
+  for (const char16_t c : text) halves += c < 0x80 ? 1 : 2;
+  return halves;
+}
+
 // Line 9 of the settings file: "0" divides by the count, "1" by the
 // tolerance; anything else is no valid line.
 bool ModeFromLine(std::u16string_view line, bool& byTolerance) {
@@ -120,6 +130,13 @@ std::u16string NewSolidCountStatus(int32_t circleSolids, int32_t ringSolids,
     AppendGroupedDigits(text, count.triangles);
     text += u"・四角 ";
     AppendGroupedDigits(text, count.quadrilaterals);
+    // Solids left as they were (no piece of theirs would have an area), when
+    // the line has room for them.
+    if (count.kept > 0) {
+      std::u16string kept = u"・そのまま ";
+      AppendGroupedDigits(kept, count.kept);
+      if (HalfWidths(text) + HalfWidths(kept) <= kStatusHalfWidths) text += kept;
+    }
     return text;
   }
   // Jw_cad has to read all of the answer back: the warning takes the whole

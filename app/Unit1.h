@@ -233,8 +233,10 @@ std::u16string ToleranceText(double tolerance);
 /// Text of the dialog's status line: what the drawing holds (its circle
 /// solids and its ring solids of the two kinds converted) and what OK will
 /// make of it under the choices counted in `count`, e.g.
-/// "円ソリッド：4 円環ソリッド：2　→ 三角 96・四角 48"; when Huge(), a warning
-/// with the answer's size that Jw_cad has to read back takes the whole line.
+/// "円ソリッド：4 円環ソリッド：2　→ 三角 96・四角 48", then, when the line has
+/// room, how many solids are left as they were ("・そのまま 1"); when Huge(),
+/// a warning with the answer's size that Jw_cad has to read back takes the
+/// whole line.
 std::u16string NewSolidCountStatus(int32_t circleSolids, int32_t ringSolids,
                                    const NewSolidCount& count);
 

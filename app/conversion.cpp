@@ -4,7 +4,9 @@
 #include "app/Conversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <new>
@@ -115,11 +117,145 @@ struct ListedDivisions {
   }
 };
 
+// Where a fan's triangles meet: the centre of a full circle or a sector, the
+// midpoint of a segment's chord (from the rim point at the start, `start`, to
+// the end point at sa + da exactly), the corner of the tangents at both ends
+// of an outside-of-circle solid.
+Point FanApex(const TJwwEntSldC& c, const Point& start) {
+  if (c.fl == 5) {
+    const Point e = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, c.sa + c.da);
+    return Point{(start.x + e.x) / 2, (start.y + e.y) / 2};
+  }
+  Point apex{c.cx, c.cy};
+  if (c.fl == -1) TangentCorner(apex.x, apex.y, c.cx, c.cy, c.cr, c.he, c.ka, c.sa, c.da);
+  return apex;
+}
+
+// One fan's triangles, made in order. Triangle k runs from rim point k to rim
+// point k + 1 and on to the apex; the rim's parameter is accumulated by
+// repeated addition from the start angle, and every rim point is computed
+// once. The fans of the answer are read from one, and so are those whose
+// pieces are counted one by one: the same bits.
+class FanCursor {
+ public:
+  /// Starts the fan of `c` in `divisions` triangles; `c` must stay in place
+  /// while the fan is read.
+  void Begin(const TJwwEntSldC& c, int32_t divisions) {
+    c_ = &c;
+    k_ = 0;
+    step_ = c.da / divisions;
+    t_ = c.sa;
+    tilt_ = SineCosineOf(c.ka);
+    p_ = Rim();
+    apex_ = FanApex(c, p_);
+  }
+  /// Triangles made or passed so far.
+  int32_t Done() const { return k_; }
+  /// Passes the next triangle, computing only where it ends.
+  void Skip() {
+    t_ += step_;
+    p_ = Rim();
+    ++k_;
+  }
+  TJwwEntSld3 Next() {
+    t_ += step_;
+    const Point q = Rim();
+    TJwwEntSld3 s;
+    s.att = c_->att;
+    s.Color = c_->Color;
+    s.x1 = p_.x;
+    s.y1 = p_.y;
+    s.x2 = q.x;
+    s.y2 = q.y;
+    s.x3 = apex_.x;
+    s.y3 = apex_.y;
+    p_ = q;
+    ++k_;
+    return s;
+  }
+
+ private:
+  Point Rim() const {
+    return RimPointFrom(c_->cx, c_->cy, c_->cr, c_->he, tilt_, SineCosineOf(t_));
+  }
+
+  const TJwwEntSldC* c_ = nullptr;
+  int32_t k_ = 0;
+  double t_ = 0;
+  double step_ = 0;
+  SineCosine tilt_;
+  Point p_;  // where the next triangle starts
+  Point apex_;
+};
+
+// One band's quadrilaterals, made in order, as FanCursor makes a fan's.
+// Quadrilateral k runs from the outer rim point k to the inner one, on to
+// inner and outer rim point k + 1; both curves share each parameter.
+class BandCursor {
+ public:
+  /// Starts the band of `r` (an "sg" ring when `sgKind`) in `divisions`
+  /// quadrilaterals; `r` must stay in place while the band is read.
+  void Begin(const TJwwEntSldD& r, bool sgKind, int32_t divisions) {
+    r_ = &r;
+    k_ = 0;
+    hi_ = RingInnerFlattening(r, sgKind);
+    step_ = r.da / divisions;
+    t_ = r.sa;
+    tilt_ = SineCosineOf(r.ka);
+    const SineCosine turn = SineCosineOf(t_);
+    po_ = Outer(turn);
+    pi_ = Inner(turn);
+  }
+  int32_t Done() const { return k_; }
+  void Skip() {
+    t_ += step_;
+    const SineCosine turn = SineCosineOf(t_);
+    po_ = Outer(turn);
+    pi_ = Inner(turn);
+    ++k_;
+  }
+  TJwwEntSld4 Next() {
+    t_ += step_;
+    const SineCosine turn = SineCosineOf(t_);
+    const Point qo = Outer(turn);
+    const Point qi = Inner(turn);
+    TJwwEntSld4 s;
+    s.att = r_->att;
+    s.Color = r_->Color;
+    s.x1 = po_.x;
+    s.y1 = po_.y;
+    s.x2 = pi_.x;
+    s.y2 = pi_.y;
+    s.x3 = qi.x;
+    s.y3 = qi.y;
+    s.x4 = qo.x;
+    s.y4 = qo.y;
+    po_ = qo;
+    pi_ = qi;
+    ++k_;
+    return s;
+  }
+
+ private:
+  Point Outer(const SineCosine& turn) const {
+    return RimPointFrom(r_->cx, r_->cy, r_->cr, r_->he, tilt_, turn);
+  }
+  Point Inner(const SineCosine& turn) const {
+    return RimPointFrom(r_->cx, r_->cy, r_->ri, hi_, tilt_, turn);
+  }
+
+  const TJwwEntSldD* r_ = nullptr;
+  int32_t k_ = 0;
+  double hi_ = 0;
+  double t_ = 0;
+  double step_ = 0;
+  SineCosine tilt_;
+  Point po_;  // where the next quadrilateral starts, outside
+  Point pi_;  // and inside
+};
+
 // The fans of circle solids, as many triangles each as `Divisions` gives it,
-// made from the solids as they are read. Triangle k of a fan runs from rim
-// point k to rim point k + 1 and on to the apex; the rim's parameter is
-// accumulated by repeated addition from the start angle, and every rim point
-// is computed once when the triangles are read in order.
+// made from the solids as they are read.
 template <class Divisions>
 class FanMaker final : public RecordMaker<TJwwEntSld3> {
  public:
@@ -133,71 +269,31 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
   }
 
   TJwwEntSld3 Make(size_t i) const override {
-    const auto [fan, k] = div_.Locate(i, at_.fan);
-    if (fan != at_.fan || k < at_.k) Begin(fan);
-    const TJwwEntSldC& c = Solid(fan);
-    while (at_.k < k) {  // read out of order: the points before are needed for the bits
-      at_.t += at_.step;
-      at_.p = RimPointFrom(c.cx, c.cy, c.cr, c.he, at_.tilt, SineCosineOf(at_.t));
-      ++at_.k;
+    const auto [fan, k] = div_.Locate(i, fan_);
+    if (fan != fan_ || k < at_.Done()) {
+      fan_ = fan;
+      at_.Begin(Solid(fan), div_.Of(fan));
     }
-    at_.t += at_.step;
-    const Point q = RimPointFrom(c.cx, c.cy, c.cr, c.he, at_.tilt, SineCosineOf(at_.t));
-    TJwwEntSld3 s;
-    s.att = c.att;
-    s.Color = c.Color;
-    s.x1 = at_.p.x;
-    s.y1 = at_.p.y;
-    s.x2 = q.x;
-    s.y2 = q.y;
-    s.x3 = at_.apex.x;
-    s.y3 = at_.apex.y;
-    at_.p = q;
-    ++at_.k;
-    return s;
+    // Read out of order: the points before are needed for the bits.
+    while (at_.Done() < k) at_.Skip();
+    return at_.Next();
   }
 
  private:
   const TJwwEntSldC& Solid(size_t fan) const {
     return (*solids_)[chosen_->empty() ? fan : static_cast<size_t>((*chosen_)[fan])];
   }
-  void Begin(size_t fan) const {
-    const TJwwEntSldC& c = Solid(fan);
-    at_.fan = fan;
-    at_.k = 0;
-    at_.step = c.da / div_.Of(fan);
-    at_.t = c.sa;
-    at_.tilt = SineCosineOf(c.ka);
-    at_.p = RimPointFrom(c.cx, c.cy, c.cr, c.he, at_.tilt, SineCosineOf(at_.t));
-    at_.apex = Point{c.cx, c.cy};  // full circle and sector
-    if (c.fl == 5) {               // the chord's midpoint; the end point at sa + da exactly
-      const Point e = RimPoint(c.cx, c.cy, c.cr, c.he, c.ka, c.sa + c.da);
-      at_.apex = Point{(at_.p.x + e.x) / 2, (at_.p.y + e.y) / 2};
-    } else if (c.fl == -1) {
-      TangentCorner(at_.apex.x, at_.apex.y, c.cx, c.cy, c.cr, c.he, c.ka, c.sa, c.da);
-    }
-  }
 
-  // Where the last triangle read ended: triangle k of fan `fan` starts at p.
-  struct Cursor {
-    size_t fan = static_cast<size_t>(-1);
-    int32_t k = 0;
-    double t = 0;
-    double step = 0;
-    SineCosine tilt;
-    Point p;
-    Point apex;
-  };
   std::shared_ptr<const Solids> solids_;                // the circle solids as converted
   std::shared_ptr<const std::vector<int32_t>> chosen_;  // which of them make fans; empty: all
   Divisions div_;
-  mutable Cursor at_;
+  mutable size_t fan_ = static_cast<size_t>(-1);  // the fan `at_` reads
+  mutable FanCursor at_;
 };
 
 // The bands of ring solids ("so" rings, then "sg" rings), as many
 // quadrilaterals each as `Divisions` gives it, made from the rings as they
-// are read. Quadrilateral k runs from the outer rim point k to the inner one,
-// on to inner and outer rim point k + 1.
+// are read.
 template <class Divisions>
 class BandMaker final : public RecordMaker<TJwwEntSld4> {
  public:
@@ -207,69 +303,197 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
   size_t Count() const override { return div_.Total(ringsO_.size() + ringsG_.size()); }
 
   TJwwEntSld4 Make(size_t i) const override {
-    const auto [band, k] = div_.Locate(i, at_.band);
-    if (band != at_.band || k < at_.k) Begin(band);
-    const TJwwEntSldD& r = Ring(band);
-    while (at_.k < k) {
-      at_.t += at_.step;
-      const SineCosine turn = SineCosineOf(at_.t);
-      at_.po = RimPointFrom(r.cx, r.cy, r.cr, r.he, at_.tilt, turn);
-      at_.pi = RimPointFrom(r.cx, r.cy, r.ri, at_.hi, at_.tilt, turn);
-      ++at_.k;
+    const auto [band, k] = div_.Locate(i, band_);
+    if (band != band_ || k < at_.Done()) {
+      band_ = band;
+      at_.Begin(Ring(band), band >= ringsO_.size(), div_.Of(band));
     }
-    at_.t += at_.step;
-    const SineCosine turn = SineCosineOf(at_.t);
-    const Point qo = RimPointFrom(r.cx, r.cy, r.cr, r.he, at_.tilt, turn);
-    const Point qi = RimPointFrom(r.cx, r.cy, r.ri, at_.hi, at_.tilt, turn);
-    TJwwEntSld4 s;
-    s.att = r.att;
-    s.Color = r.Color;
-    s.x1 = at_.po.x;
-    s.y1 = at_.po.y;
-    s.x2 = at_.pi.x;
-    s.y2 = at_.pi.y;
-    s.x3 = qi.x;
-    s.y3 = qi.y;
-    s.x4 = qo.x;
-    s.y4 = qo.y;
-    at_.po = qo;
-    at_.pi = qi;
-    ++at_.k;
-    return s;
+    while (at_.Done() < k) at_.Skip();
+    return at_.Next();
   }
 
  private:
   const TJwwEntSldD& Ring(size_t band) const {
     return band < ringsO_.size() ? ringsO_[band] : ringsG_[band - ringsO_.size()];
   }
-  void Begin(size_t band) const {
-    const TJwwEntSldD& r = Ring(band);
-    at_.band = band;
-    at_.k = 0;
-    at_.hi = RingInnerFlattening(r, band >= ringsO_.size());
-    at_.step = r.da / div_.Of(band);
-    at_.t = r.sa;
-    at_.tilt = SineCosineOf(r.ka);
-    const SineCosine turn = SineCosineOf(at_.t);
-    at_.po = RimPointFrom(r.cx, r.cy, r.cr, r.he, at_.tilt, turn);
-    at_.pi = RimPointFrom(r.cx, r.cy, r.ri, at_.hi, at_.tilt, turn);
-  }
 
-  struct Cursor {
-    size_t band = static_cast<size_t>(-1);
-    int32_t k = 0;
-    double hi = 0;
-    double t = 0;
-    double step = 0;
-    SineCosine tilt;
-    Point po;
-    Point pi;
-  };
   TJGdata::Records<TJwwEntSldD> ringsO_;
   TJGdata::Records<TJwwEntSldD> ringsG_;
   Divisions div_;
-  mutable Cursor at_;
+  mutable size_t band_ = static_cast<size_t>(-1);  // the band `at_` reads
+  mutable BandCursor at_;
 };
+
+// ----- What the answer holds of each fan and band -------------------------------
+//
+// The writer drops a piece with two corners in one place (SolidPieces.h), so
+// a count of what OK makes counts the pieces as written. Computing every rim
+// point of every solid to find out would take as long as the conversion;
+// instead a few bounds prove, for nearly every solid, that no two corners of
+// any of its pieces come closer than twice kTolerance (two points that
+// coincide are less than sqrt(2) kTolerance apart), and only a solid they
+// cannot vouch for has its pieces made as the conversion makes them.
+//
+// The bounds. The curve is c + R D u(t): the unit circle's point u(t) under
+// D = diag(a, b) (a = r, b = r he) and the tilt R. A linear map shortens no
+// vector by more than its least semi-axis, so two rim points at parameters d
+// apart lie at least least(a, b) 2 |sin(d / 2)| apart, and a point q lies at
+// least least(a, b) | |D^-1 R^-1 (q - c)| - 1 | from every rim point. Of a
+// band's two curves, the points at one parameter lie at least
+// least(|a - ai|, |b - bi|) apart; points at neighbouring parameters, that
+// much less the longest chord of either curve between them, or the gap
+// between the rings the curves lie in. The parameters are sums rounded at
+// every step: each step is the planned one give or take the rounding of the
+// largest parameter. The corners themselves are rounded at the magnitude of
+// the coordinates; a margin many times that rounding is taken off every bound.
+namespace screen {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+// Points this far apart never coincide.
+constexpr double kApart = 2 * kTolerance;
+
+bool Finite(std::initializer_list<double> values) {
+  for (const double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+// What rounding may move a corner computed from numbers of this magnitude,
+// with room to spare.
+double Rounding(double magnitude) { return 64 * kEpsilon * magnitude; }
+
+// How far a step of the parameter may be from the planned `step` when the
+// parameter runs from sa over da by repeated addition.
+double StepSlack(double sa, double da) { return 4 * kEpsilon * (std::fabs(sa) + std::fabs(da)); }
+
+// A lower bound of 2 |sin(d / 2)| over |step| - slack <= d <= |step| + slack:
+// the shortest chord of the unit circle between neighbouring rim points
+// (sin moves no faster than its argument).
+double ShortestUnitChord(double step, double slack) {
+  return 2 * (std::fabs(PortableSin(std::fabs(step) / 2)) - slack / 2) - 4 * kEpsilon;
+}
+
+// The longest such chord: 2 |sin(d / 2)| <= min(2, |d|).
+double LongestUnitChord(double step, double slack) {
+  return std::min(2.0, std::fabs(step) + slack);
+}
+
+// True when no triangle of the fan of `c` in `divisions` pieces has two
+// corners closer than kApart; false when the bounds cannot tell.
+bool FanKeepsEveryPiece(const TJwwEntSldC& c, int32_t divisions) {
+  const double a = std::fabs(c.cr), b = std::fabs(c.cr * c.he);
+  const double least = std::min(a, b);
+  if (!(least > 0) || !Finite({c.cx, c.cy, c.cr, c.he, c.ka, c.sa, c.da, a + b})) return false;
+  const double step = c.da / divisions;
+  const double magnitude = std::fabs(c.cx) + std::fabs(c.cy) + a + b;
+  const double chord = least * ShortestUnitChord(step, StepSlack(c.sa, c.da));
+  if (!(chord - Rounding(magnitude) > kApart)) return false;
+  if (c.fl != 5 && c.fl != -1) return least - Rounding(magnitude) > kApart;  // apex at the centre
+  if (c.fl == 5) {
+    // The chord's midpoint lies |cos(da / 2)| from the centre of the unit
+    // circle, with da as far from the span as the end parameter's rounding;
+    // 1 - |cos(x)| = 2 min(sin^2(x / 2), cos^2(x / 2)), without cancellation.
+    const SineCosine quarter = SineCosineOf(c.da / 4);
+    const double inside =
+        2 * std::min(quarter.sine * quarter.sine, quarter.cosine * quarter.cosine);
+    const double fromRim = least * (inside - StepSlack(c.sa, c.da) / 2 - 4 * kEpsilon);
+    return fromRim - 2 * Rounding(magnitude) > kApart;
+  }
+  // The apex as the fan has it, seen in the curve's own frame.
+  const SineCosine tilt = SineCosineOf(c.ka);
+  const Point apex = FanApex(c, RimPointFrom(c.cx, c.cy, c.cr, c.he, tilt, SineCosineOf(c.sa)));
+  if (!Finite({apex.x, apex.y})) return false;
+  const double dx = apex.x - c.cx, dy = apex.y - c.cy;
+  const double u = (dx * tilt.cosine + dy * tilt.sine) / c.cr;
+  const double v = (dy * tilt.cosine - dx * tilt.sine) / (c.cr * c.he);
+  const double fromRim = least * std::fabs(std::hypot(u, v) - 1);
+  return fromRim - Rounding(magnitude + std::fabs(apex.x) + std::fabs(apex.y)) > kApart;
+}
+
+// As FanKeepsEveryPiece, for the band of `r` whose inner curve has the
+// flattening `hi`.
+bool BandKeepsEveryPiece(const TJwwEntSldD& r, double hi, int32_t divisions) {
+  const double ao = std::fabs(r.cr), bo = std::fabs(r.cr * r.he);
+  const double ai = std::fabs(r.ri), bi = std::fabs(r.ri * hi);
+  const double leastO = std::min(ao, bo), mostO = std::max(ao, bo);
+  const double leastI = std::min(ai, bi), mostI = std::max(ai, bi);
+  if (!(leastO > 0 && leastI > 0)) return false;
+  if (!Finite({r.cx, r.cy, r.cr, r.he, r.ka, r.sa, r.da, r.ri, hi, ao + bo + ai + bi})) {
+    return false;
+  }
+  const double step = r.da / divisions;
+  const double slack = StepSlack(r.sa, r.da);
+  const double shortest = ShortestUnitChord(step, slack);
+  const double longest = LongestUnitChord(step, slack);
+  const double across = std::min(std::fabs(r.cr - r.ri), std::fabs(r.cr * r.he - r.ri * hi));
+  const double diagonal = std::max(
+      {across - mostO * longest, across - mostI * longest, leastO - mostI, leastI - mostO});
+  const double closest = std::min({leastO * shortest, leastI * shortest, across, diagonal});
+  const double magnitude = std::fabs(r.cx) + std::fabs(r.cy) + ao + bo + ai + bi;
+  return closest - 2 * Rounding(magnitude) > kApart;
+}
+
+}  // namespace screen
+
+// The solids of one fan or band as the answer holds them.
+struct WrittenPieces {
+  int64_t triangles = 0;
+  int64_t quadrilaterals = 0;
+  bool None() const { return triangles == 0 && quadrilaterals == 0; }
+};
+
+// What the answer holds of the fan of `c` in `divisions` triangles.
+WrittenPieces FanAsWritten(const TJwwEntSldC& c, int32_t divisions) {
+  if (screen::FanKeepsEveryPiece(c, divisions)) return WrittenPieces{divisions, 0};
+  WrittenPieces written;
+  FanCursor fan;
+  fan.Begin(c, divisions);
+  for (int32_t k = 0; k < divisions; ++k) {
+    const TJwwEntSld3 s = fan.Next();
+    written.triangles += TriangleIsWritten(s.x1, s.y1, s.x2, s.y2, s.x3, s.y3) ? 1 : 0;
+  }
+  return written;
+}
+
+// What the answer holds of the band of `r` in `divisions` quadrilaterals: a
+// quadrilateral with two corners in one place is a triangle, or nothing.
+WrittenPieces BandAsWritten(const TJwwEntSldD& r, bool sgKind, int32_t divisions) {
+  if (screen::BandKeepsEveryPiece(r, RingInnerFlattening(r, sgKind), divisions)) {
+    return WrittenPieces{0, divisions};
+  }
+  WrittenPieces written;
+  BandCursor band;
+  band.Begin(r, sgKind, divisions);
+  for (int32_t k = 0; k < divisions; ++k) {
+    const TJwwEntSld4 s = band.Next();
+    const int32_t corners =
+        QuadrilateralAsWritten(s.x1, s.y1, s.x2, s.y2, s.x3, s.y3, s.x4, s.y4).corners;
+    written.triangles += corners == 3 ? 1 : 0;
+    written.quadrilaterals += corners == 4 ? 1 : 0;
+  }
+  return written;
+}
+
+// A chosen solid's divisions, and what the answer holds of its fan or band:
+// when nothing, the solid is kept as it was.
+struct WeighedSolid {
+  SolidDivisions divisions;
+  WrittenPieces written;
+  bool Kept() const { return written.None(); }
+};
+
+WeighedSolid WeighCircleSolid(const TJGdata& jg, const TJwwEntSldC& solid,
+                              const ConversionChoices& choices) {
+  const SolidDivisions d = CircleSolidDivisions(jg, solid, choices);
+  return WeighedSolid{d, FanAsWritten(solid, d.divisions)};
+}
+
+WeighedSolid WeighRingSolid(const TJGdata& jg, const TJwwEntSldD& ring, bool sgKind,
+                            const ConversionChoices& choices) {
+  const SolidDivisions d = RingSolidDivisions(jg, ring, sgKind, choices);
+  return WeighedSolid{d, BandAsWritten(ring, sgKind, d.divisions)};
+}
 
 // What the circle-solid step made: the fans of the chosen solids, in the
 // order of EntSldC, from triangle `base3` of EntSld3 on.
@@ -279,7 +503,7 @@ struct Fans {
   std::shared_ptr<const std::vector<int32_t>> chosen;  // those that make fans, rising; empty: all
   Divisions divisions;                                 // of the fans, by fan number
   int64_t base3 = 0;
-  int64_t made = 0;  // triangles
+  int64_t made = 0;  // triangles in the model; the answer drops those with no area
 };
 
 // What the ring-solid step made: the bands of the "so" rings, then those of
@@ -288,9 +512,22 @@ template <class Divisions>
 struct Bands {
   Divisions divisions;  // of the bands, by band number
   int64_t base4 = 0;
-  int64_t ringsO = 0;  // "so" rings, whose bands come first
+  int64_t ringsO = 0;  // "so" rings that make bands, whose bands come first
   int64_t ringsG = 0;
-  int64_t made = 0;  // quadrilaterals
+  int64_t made = 0;  // quadrilaterals in the model; the answer may write some as triangles
+};
+
+// The chosen solids that are left as they were, because not one piece of
+// their fan or band would be written: their entries stay, and the answer
+// gives them back unchanged. Places as read, each list rising; all empty as
+// a rule.
+struct KeptSolids {
+  std::vector<int32_t> circles;  // in EntSldC
+  std::vector<int32_t> ringsO;   // in EntSldO
+  std::vector<int32_t> ringsG;   // in EntSldG
+  static bool Holds(const std::vector<int32_t>& kept, int64_t no) {
+    return !kept.empty() && std::binary_search(kept.begin(), kept.end(), no);
+  }
 };
 
 // The fan number of circle solid `no`: its place among the chosen solids
@@ -395,13 +632,13 @@ class SelectionOrder final : public RecordMaker<TJwwEntNo> {
   mutable Cursor at_;
 };
 
-// Appends the fans of the chosen circle solids to EntSld3 (their entries are
-// placed by PlaceNewSolids). `divisions` gives each fan its pieces, by fan
-// number.
+// Appends the fans of the chosen circle solids to EntSld3, but for the
+// `kept` ones (their entries are placed by PlaceNewSolids). `divisions` gives
+// each fan its pieces, by fan number.
 template <class Divisions>
 Fans<Divisions> ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choices,
-                                    Divisions divisions, ProgressReporter& progress,
-                                    int64_t& solidsDone) {
+                                    Divisions divisions, const std::vector<int32_t>& kept,
+                                    ProgressReporter& progress, int64_t& solidsDone) {
   Fans<Divisions> fans;
   fans.base3 = jg.EntSld3N();
   const int64_t circleCount = jg.EntSldCN();
@@ -415,12 +652,16 @@ Fans<Divisions> ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choice
     progress.Step(solidsDone++);
     chosenCount += IsCircleSolidChosen(solids[static_cast<size_t>(i)], choices) ? 1 : 0;
   }
+  chosenCount -= static_cast<int64_t>(kept.size());  // every kept solid is a chosen one
   // Which solids make fans needs saying only when not all of them do.
   auto chosen = std::make_shared<std::vector<int32_t>>();
   if (chosenCount < circleCount) {
     chosen->reserve(static_cast<size_t>(chosenCount));
+    auto nextKept = kept.begin();
     for (int64_t i = 0; i < circleCount; ++i) {
-      if (IsCircleSolidChosen(solids[static_cast<size_t>(i)], choices)) {
+      if (nextKept != kept.end() && *nextKept == i) {
+        ++nextKept;
+      } else if (IsCircleSolidChosen(solids[static_cast<size_t>(i)], choices)) {
         chosen->push_back(static_cast<int32_t>(i));
       }
     }
@@ -436,37 +677,66 @@ Fans<Divisions> ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choice
   return fans;
 }
 
-// Appends the bands of every ring solid to EntSld4 and empties the ring
-// arrays (their entries are withdrawn and replaced by PlaceNewSolids).
+// Takes the rings out of `rings` but for the `kept` ones, which stay there
+// in their order.
+TJGdata::Records<TJwwEntSldD> TakeRings(TJGdata::Records<TJwwEntSldD>& rings,
+                                        const std::vector<int32_t>& kept) {
+  TJGdata::Records<TJwwEntSldD> taken;
+  if (kept.empty()) {
+    taken.swap(rings);
+    return taken;
+  }
+  TJGdata::Records<TJwwEntSldD> left;
+  taken.reserve(rings.size() - kept.size());
+  left.reserve(kept.size());
+  auto nextKept = kept.begin();
+  for (size_t i = 0; i < rings.size(); ++i) {
+    if (nextKept != kept.end() && *nextKept == static_cast<int64_t>(i)) {
+      left.push_back(rings[i]);
+      ++nextKept;
+    } else {
+      taken.push_back(rings[i]);
+    }
+  }
+  rings.swap(left);
+  return taken;
+}
+
+// Appends the bands of the ring solids to EntSld4 and leaves in the ring
+// arrays only the `kept` ones (the entries of the others are withdrawn and
+// replaced by PlaceNewSolids).
 template <class Divisions>
-Bands<Divisions> ConvertRingSolids(TJGdata& jg, Divisions divisions, ProgressReporter& progress,
-                                   int64_t& solidsDone) {
+Bands<Divisions> ConvertRingSolids(TJGdata& jg, Divisions divisions, const KeptSolids& kept,
+                                   ProgressReporter& progress, int64_t& solidsDone) {
   Bands<Divisions> bands;
   bands.base4 = jg.EntSld4N();
-  bands.ringsO = jg.EntSldON();
-  bands.ringsG = jg.EntSldGN();
+  const int64_t solids = int64_t{jg.EntSldON()} + jg.EntSldGN();
+  TJGdata::Records<TJwwEntSldD> ringsO = TakeRings(jg.EntSldO, kept.ringsO);
+  TJGdata::Records<TJwwEntSldD> ringsG = TakeRings(jg.EntSldG, kept.ringsG);
+  bands.ringsO = static_cast<int64_t>(ringsO.size());
+  bands.ringsG = static_cast<int64_t>(ringsG.size());
   bands.divisions = std::move(divisions);
   bands.made =
       static_cast<int64_t>(bands.divisions.Total(static_cast<size_t>(bands.ringsO + bands.ringsG)));
-  auto maker = std::make_unique<BandMaker<Divisions>>(std::move(jg.EntSldO), std::move(jg.EntSldG),
-                                                      bands.divisions);
-  decltype(jg.EntSldO)().swap(jg.EntSldO);
-  decltype(jg.EntSldG)().swap(jg.EntSldG);
+  auto maker =
+      std::make_unique<BandMaker<Divisions>>(std::move(ringsO), std::move(ringsG), bands.divisions);
   if (bands.made > 0) jg.EntSld4.Append(std::move(maker));
-  solidsDone += bands.ringsO + bands.ringsG;
+  solidsDone += solids;
   progress.Finish(solidsDone);
   return bands;
 }
 
 // Withdraws the entries of the converted solids and puts the entries of
-// their fans and bands right after them. Once the ring arrays are gone no
-// entry may refer to them any more: with rings converted, every ring entry
-// is withdrawn. With equal divisions the new entries before a converted
-// solid's are counted from its place; with divisions of their own they are
-// listed here.
+// their fans and bands right after them. The entries of the `kept` solids
+// stay; with rings converted, only the kept rings are left in the ring
+// arrays, so every other ring entry is withdrawn and a kept ring's is
+// numbered by its place among them. With equal divisions the new entries
+// before a converted solid's are counted from its place; with divisions of
+// their own they are listed here.
 template <class Divisions>
 void PlaceNewSolids(TJGdata& jg, const ConversionChoices& choices, Divisions places, bool circles,
-                    bool rings, Fans<Divisions> fans, Bands<Divisions> bands) {
+                    bool rings, const KeptSolids& kept, Fans<Divisions> fans,
+                    Bands<Divisions> bands) {
   constexpr bool kListed = std::is_same_v<Divisions, ListedDivisions>;
   EntityArray<TJwwEntNo>::Stored entries = jg.EntNo.TakeAll();
   std::vector<int32_t> converted;
@@ -478,7 +748,8 @@ void PlaceNewSolids(TJGdata& jg, const ConversionChoices& choices, Divisions pla
     bool replaced = false;
     if (entry.yn == kKindSolidC) {
       replaced = circles && entry.no >= 0 && entry.no < circleCount &&
-                 IsCircleSolidChosen((*fans.solids)[static_cast<size_t>(entry.no)], choices);
+                 IsCircleSolidChosen((*fans.solids)[static_cast<size_t>(entry.no)], choices) &&
+                 !KeptSolids::Holds(kept.circles, entry.no);
       if constexpr (kListed) {
         if (replaced) {
           const auto fan = static_cast<size_t>(FanOf(*fans.chosen, entry.no));
@@ -486,9 +757,20 @@ void PlaceNewSolids(TJGdata& jg, const ConversionChoices& choices, Divisions pla
         }
       }
     } else if (rings && (entry.yn == kKindSolidO || entry.yn == kKindSolidG)) {
-      const int64_t count = entry.yn == kKindSolidO ? bands.ringsO : bands.ringsG;
-      replaced = entry.no >= 0 && entry.no < count;
-      if (!replaced) entry.yn = kKindRemoved;
+      const std::vector<int32_t>& keptOfKind = entry.yn == kKindSolidO ? kept.ringsO : kept.ringsG;
+      const int64_t count = (entry.yn == kKindSolidO ? bands.ringsO : bands.ringsG) +
+                            static_cast<int64_t>(keptOfKind.size());
+      if (entry.no < 0 || entry.no >= count) {
+        entry.yn = kKindRemoved;
+      } else if (keptOfKind.empty()) {
+        replaced = true;
+      } else {
+        // Numbered among the rings that make bands, or among the kept ones.
+        const auto at = std::lower_bound(keptOfKind.begin(), keptOfKind.end(), entry.no);
+        const auto keptBefore = static_cast<int32_t>(at - keptOfKind.begin());
+        replaced = at == keptOfKind.end() || *at != entry.no;
+        entry.no = replaced ? entry.no - keptBefore : keptBefore;
+      }
       if constexpr (kListed) {
         if (replaced) {
           const auto band =
@@ -673,25 +955,39 @@ bool Refused(const TJGdata& jg, int64_t circleSlots, int64_t ringSlots, Conversi
   return false;
 }
 
+// Adds what the answer holds of one chosen solid (number `no` of its array)
+// to `result`, or lists it among `kept` when it holds nothing of it. Returns
+// the divisions the solid's fan or band gets: none when it is kept.
+SolidDivisions Tally(const WeighedSolid& solid, int32_t no, std::vector<int32_t>& kept,
+                     ConversionResult& result) {
+  if (solid.Kept()) {
+    kept.push_back(no);
+    ++result.kept;
+    return SolidDivisions{};
+  }
+  result.triangles += solid.written.triangles;
+  result.quadrilaterals += solid.written.quadrilaterals;
+  return solid.divisions;
+}
+
 template <class Divisions>
 void ConvertAll(TJGdata& jg, const ConversionChoices& choices, bool circles, bool rings,
-                Divisions fanDivisions, Divisions bandDivisions, Divisions places,
-                const StatusCallback& status, ProgressReporter& reporter, int64_t& solidsDone,
-                ConversionResult& result) {
+                const KeptSolids& kept, Divisions fanDivisions, Divisions bandDivisions,
+                Divisions places, const StatusCallback& status, ProgressReporter& reporter,
+                int64_t& solidsDone) {
   Report(status, kStatusCircleSolids);
   Fans<Divisions> fans;
   if (circles) {
-    fans = ConvertCircleSolids(jg, choices, std::move(fanDivisions), reporter, solidsDone);
+    fans = ConvertCircleSolids(jg, choices, std::move(fanDivisions), kept.circles, reporter,
+                               solidsDone);
   }
 
   Report(status, kStatusRingSolids);
   Bands<Divisions> bands;
-  if (rings) bands = ConvertRingSolids(jg, std::move(bandDivisions), reporter, solidsDone);
+  if (rings) bands = ConvertRingSolids(jg, std::move(bandDivisions), kept, reporter, solidsDone);
 
-  result.triangles = fans.made;
-  result.quadrilaterals = bands.made;
   if (circles || rings) {
-    PlaceNewSolids(jg, choices, std::move(places), circles, rings, std::move(fans),
+    PlaceNewSolids(jg, choices, std::move(places), circles, rings, kept, std::move(fans),
                    std::move(bands));
   }
 }
@@ -721,32 +1017,47 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
     const int64_t solids =
         (circles ? jg.EntSldCN() : 0) + (rings ? int64_t{jg.EntSldON()} + jg.EntSldGN() : 0);
     int64_t solidsDone = 0;
+    // What the answer will hold of each chosen solid, and which ones it
+    // keeps as they were, counted solid by solid as CountNewSolids does.
+    KeptSolids kept;
+    int32_t no = 0;  // of the solid being weighed, in its array
+    const auto circleSolid = [&](const TJwwEntSldC& solid) {
+      const int32_t i = no++;
+      if (!IsCircleSolidChosen(solid, choices)) return SolidDivisions{};
+      return Tally(WeighCircleSolid(jg, solid, choices), i, kept.circles, result);
+    };
+    const auto ringSolid = [&](const TJwwEntSldD& ring, bool sgKind) {
+      const int32_t i = no++;
+      return Tally(WeighRingSolid(jg, ring, sgKind, choices), i, sgKind ? kept.ringsG : kept.ringsO,
+                   result);
+    };
     if (!choices.byTolerance) {
       ProgressReporter reporter(progress, solids);
+      if (circles) {
+        for (const TJwwEntSldC& solid : jg.EntSldC) circleSolid(solid);
+      }
+      if (rings) {
+        for (const bool sgKind : {false, true}) {
+          no = 0;
+          for (const TJwwEntSldD& ring : sgKind ? jg.EntSldG : jg.EntSldO) ringSolid(ring, sgKind);
+        }
+      }
       const EqualDivisions equal{sep};
-      ConvertAll(jg, choices, circles, rings, equal, equal, equal, status, reporter, solidsDone,
-                 result);
+      ConvertAll(jg, choices, circles, rings, kept, equal, equal, equal, status, reporter,
+                 solidsDone);
     } else {
       // Each solid's divisions are worked out first, the solids read twice.
       ProgressReporter reporter(progress, 2 * solids);
       PlannedDivisions fanPlan, bandPlan;
-      if (circles) {
-        PlanDivisions(
-            fanPlan, jg.EntSldC,
-            [&](const TJwwEntSldC& solid) {
-              return IsCircleSolidChosen(solid, choices) ? CircleSolidDivisions(jg, solid, choices)
-                                                         : SolidDivisions{};
-            },
-            reporter, solidsDone, result.atMost);
-      }
+      if (circles)
+        PlanDivisions(fanPlan, jg.EntSldC, circleSolid, reporter, solidsDone, result.atMost);
       if (rings) {
         for (const bool sgKind : {false, true}) {
+          no = 0;
           PlanDivisions(
               bandPlan, sgKind ? jg.EntSldG : jg.EntSldO,
-              [&](const TJwwEntSldD& ring) {
-                return RingSolidDivisions(jg, ring, sgKind, choices);
-              },
-              reporter, solidsDone, result.atMost);
+              [&](const TJwwEntSldD& ring) { return ringSolid(ring, sgKind); }, reporter,
+              solidsDone, result.atMost);
         }
       }
       if (Refused(jg, fanPlan.total, bandPlan.total, result)) {
@@ -754,9 +1065,9 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
         return result;
       }
       reporter.Finish(solidsDone);
-      ConvertAll(jg, choices, circles, rings, ListedDivisions{std::move(fanPlan.starts)},
+      ConvertAll(jg, choices, circles, rings, kept, ListedDivisions{std::move(fanPlan.starts)},
                  ListedDivisions{std::move(bandPlan.starts)}, ListedDivisions{}, status, reporter,
-                 solidsDone, result);
+                 solidsDone);
     }
   } catch (const std::bad_alloc&) {
     return OutOfMemory(jg, result);
@@ -840,10 +1151,15 @@ bool NewSolidCount::Huge() const {
 
 NewSolidCount CountNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
   NewSolidCount count;
-  const auto add = [&](NewSolidCount::Kind& kind, const SolidDivisions& d) {
+  const auto add = [&](NewSolidCount::Kind& kind, const WeighedSolid& solid) {
+    if (solid.Kept()) {
+      ++kind.kept;
+      return;
+    }
     ++kind.solids;
-    kind.newSolids += d.divisions;
-    count.atMost += d.atMost ? 1 : 0;
+    kind.newSolids += solid.written.triangles + solid.written.quadrilaterals;
+    kind.triangles += solid.written.triangles;
+    count.atMost += solid.divisions.atMost ? 1 : 0;
   };
   for (const TJwwEntSldC& solid : jg.EntSldC) {
     if (!IsCircleSolidChosen(solid, choices)) continue;
@@ -851,17 +1167,20 @@ NewSolidCount CountNewSolids(const TJGdata& jg, const ConversionChoices& choices
                                 : solid.fl == 0 ? count.sector
                                 : solid.fl == 5 ? count.segment
                                                 : count.outside;
-    add(kind, CircleSolidDivisions(jg, solid, choices));
+    add(kind, WeighCircleSolid(jg, solid, choices));
   }
   if (choices.ch5) {
     for (const TJwwEntSldD& ring : jg.EntSldO)
-      add(count.ringO, RingSolidDivisions(jg, ring, false, choices));
+      add(count.ringO, WeighRingSolid(jg, ring, false, choices));
     for (const TJwwEntSldD& ring : jg.EntSldG)
-      add(count.ringG, RingSolidDivisions(jg, ring, true, choices));
+      add(count.ringG, WeighRingSolid(jg, ring, true, choices));
   }
-  count.triangles = count.full.newSolids + count.sector.newSolids + count.segment.newSolids +
-                    count.outside.newSolids;
-  count.quadrilaterals = count.ringO.newSolids + count.ringG.newSolids;
+  for (const NewSolidCount::Kind* kind :
+       {&count.full, &count.sector, &count.segment, &count.outside, &count.ringO, &count.ringG}) {
+    count.triangles += kind->triangles;
+    count.quadrilaterals += kind->newSolids - kind->triangles;
+    count.kept += kind->kept;
+  }
   count.answerBytes = EstimatedAnswerBytes(jg, count);
   return count;
 }

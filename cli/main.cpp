@@ -200,6 +200,10 @@ std::string EncodingName(TextEncoding encoding) {
   return AnsiCodePageName();
 }
 
+// Why a chosen solid is left as it is (ConversionResult::kept).
+constexpr const char* kKeptReason =
+    "every triangle or quadrilateral they would make has two corners in one place";
+
 // What the conversion would make under `choices`, kind by kind.
 void PrintNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
   const NewSolidCount count = CountNewSolids(jg, choices);
@@ -228,16 +232,26 @@ void PrintNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
   for (const auto& k : kKinds) {
     if (!k.chosen) {
       std::printf("convert %s: not chosen\n", k.key);
+    } else if (k.kind.triangles == 0 || k.kind.triangles == k.kind.newSolids) {
+      std::printf(
+          "convert %s: %lld solids into %lld %s\n", k.key, static_cast<long long>(k.kind.solids),
+          static_cast<long long>(k.kind.newSolids),
+          k.kind.newSolids > 0 && k.kind.triangles == k.kind.newSolids ? "triangles" : k.made);
     } else {
-      std::printf("convert %s: %lld solids into %lld %s\n", k.key,
-                  static_cast<long long>(k.kind.solids), static_cast<long long>(k.kind.newSolids),
-                  k.made);
+      // A ring's band whose quadrilaterals are partly written as triangles.
+      std::printf("convert %s: %lld solids into %lld quadrilaterals and %lld triangles\n", k.key,
+                  static_cast<long long>(k.kind.solids),
+                  static_cast<long long>(k.kind.newSolids - k.kind.triangles),
+                  static_cast<long long>(k.kind.triangles));
     }
   }
   std::printf("new-triangle-solids: %lld\n", static_cast<long long>(count.triangles));
   std::printf("new-quadrilateral-solids: %lld\n", static_cast<long long>(count.quadrilaterals));
   if (choices.byTolerance) {
     std::printf("at-most-and-beyond-tolerance: %lld\n", static_cast<long long>(count.atMost));
+  }
+  if (count.kept > 0) {
+    std::printf("left-as-they-are: %lld (%s)\n", static_cast<long long>(count.kept), kKeptReason);
   }
   std::printf("answer-bytes-about: %lld\n", static_cast<long long>(count.answerBytes));
 }
@@ -440,6 +454,10 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
               (result.atMost == 1 ? " got" : "s got") + " the most divisions (" +
               std::to_string(std::clamp(options.choices.sep, 3, 999)) + ") and still stray" +
               (result.atMost == 1 ? "s" : "") + " from the curve by more than the tolerance\n";
+    }
+    if (result.kept > 0) {
+      WriteMessage(talk, "note: " + std::to_string(result.kept) +
+                             " solid(s) left as they are: " + kKeptReason + "\n");
     }
     const std::string note = LeftOutNote(jg, options.choices);
     if (!note.empty()) said += "note: " + note + "\n";

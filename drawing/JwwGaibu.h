@@ -31,6 +31,7 @@
 #include "drawing/EntityArray.h"
 #include "drawing/NumberTexts.h"
 #include "drawing/Records.h"
+#include "drawing/SolidPieces.h"
 #include "platform/Platform.h"
 
 class TJGdata {
@@ -460,6 +461,3 @@ class TJGdata {
   /// writer state (a kind 1..10 takes its size and colour from Mojisyu).
   void StampTextStyle(TJwwEntText& t) const;
 };
-
-/// ε of the geometric tests of the writer and the appenders.
-inline constexpr double kTolerance = 1e-10;

@@ -8,11 +8,6 @@
 
 namespace {
 
-/// Two points coincide when both differences are strictly below the tolerance.
-bool Coincide(double x1, double y1, double x2, double y2) {
-  return std::fabs(x2 - x1) < kTolerance && std::fabs(y2 - y1) < kTolerance;
-}
-
 bool NearZero(double v) { return std::fabs(v) <= kTolerance; }
 
 bool IsCircleSolidCode(int32_t cod) { return cod == 100 || cod == 5 || cod == 0 || cod == -1; }
@@ -28,7 +23,7 @@ constexpr const char* kTextKeywords[] = {"ch", "cv", "cs", "cr", "co",
 }  // namespace
 
 void TJGdata::S_Line(double x1, double y1, double x2, double y2) {
-  if (Coincide(x1, y1, x2, y2)) return;
+  if (PointsCoincide(x1, y1, x2, y2)) return;
   BeginLine();
   AppendNumbers({x1, y1, x2, y2});
   EndLine();
@@ -111,7 +106,7 @@ void TJGdata::S_Text(int32_t no, double x1, double y1, double x2, double y2,
 
 void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
                     double tx2, double ty2, std::u16string_view m) {
-  if (Coincide(lx1, ly1, lx2, ly2)) return;
+  if (PointsCoincide(lx1, ly1, lx2, ly2)) return;
   if (NearZero(tx2) && NearZero(ty2)) return;
   std::u16string length;
   if (IsBlankText(m)) {
@@ -126,7 +121,7 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
 }
 
 void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) {
-  if (Coincide(x1, y1, x2, y2)) return;
+  if (PointsCoincide(x1, y1, x2, y2)) return;
   BeginLine();
   t_Mem.append("sl");
   AppendNumbers({x1, y1, x2, y2});
@@ -134,7 +129,7 @@ void TJGdata::S_Solid2(double x1, double y1, double x2, double y2) {
 }
 
 void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (Coincide(x1, y1, x2, y2) || Coincide(x2, y2, x3, y3) || Coincide(x3, y3, x1, y1)) return;
+  if (!TriangleIsWritten(x1, y1, x2, y2, x3, y3)) return;
   BeginLine();
   t_Mem.append("sl");
   AppendNumbers({x1, y1, x2, y2, x3, y3});
@@ -143,17 +138,18 @@ void TJGdata::S_Solid3(double x1, double y1, double x2, double y2, double x3, do
 
 void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                        double y4) {
-  // A quadrilateral with two corners in one place is a triangle, or nothing
-  // when the coinciding corners are opposite.
-  if (Coincide(x1, y1, x2, y2)) return S_Solid3(x1, y1, x3, y3, x4, y4);
-  if (Coincide(x3, y3, x1, y1)) return;
-  if (Coincide(x4, y4, x1, y1)) return S_Solid3(x1, y1, x2, y2, x3, y3);
-  if (Coincide(x3, y3, x2, y2)) return S_Solid3(x1, y1, x2, y2, x4, y4);
-  if (Coincide(x4, y4, x2, y2)) return;
-  if (Coincide(x4, y4, x3, y3)) return S_Solid3(x1, y1, x2, y2, x3, y3);
+  const WrittenQuadrilateral written = QuadrilateralAsWritten(x1, y1, x2, y2, x3, y3, x4, y4);
+  if (written.corners == 0) return;
   BeginLine();
   t_Mem.append("sl");
-  AppendNumbers({x1, y1, x2, y2, x3, y3, x4, y4});
+  if (written.corners == 3) {
+    const double x[4] = {x1, x2, x3, x4};
+    const double y[4] = {y1, y2, y3, y4};
+    AppendNumbers({x[written.first], y[written.first], x[written.second], y[written.second],
+                   x[written.third], y[written.third]});
+  } else {
+    AppendNumbers({x1, y1, x2, y2, x3, y3, x4, y4});
+  }
   EndLine();
 }
 

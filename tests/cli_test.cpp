@@ -1145,6 +1145,78 @@ TEST(Cli, SummaryAndInfoCountTheNewSolids) {
   }
 }
 
+// --info and the summary count the solids the answer holds: a segment of a
+// whole turn loses its first and last triangles (the chord's midpoint is its
+// start point), a ring of inner radius 0 has triangles for quadrilaterals,
+// and solids whose pieces would all be dropped (a span of 0, a start angle
+// that steps cannot move) are written back as they were and said so.
+TEST(Cli, CountsAreTheSolidLinesWritten) {
+  const std::string input =
+      "hq\r\n"
+      "sc 0 0 10 1 0 0 6.28318530717959 5\r\n"
+      "sc 0 0 10 1 0 0 3 0\r\n"
+      "so 0 0 10 1 0 0 6.28318530717959 0\r\n"
+      "sg 0 0 10 1 0 0 3 4\r\n"
+      "sc 5 6 10 1 0 0 0 0\r\n"
+      "sg 5 6 10 1 0 1E17 6 4\r\n"
+      " 0 0 10 10\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> info;  // lines --info prints
+  };
+  const Case kCases[] = {
+      // 3 divisions: the segment keeps 1 of 3, the sector 3; the ring of
+      // inner radius 0 makes 3 triangles, the other "sg" 3 quadrilaterals.
+      {{"-n", "3"},
+       {"convert sector: 1 solids into 3 triangles\n",
+        "convert segment: 1 solids into 1 triangles\n",
+        "convert so-ring: 1 solids into 3 triangles\n",
+        "convert sg-ring: 1 solids into 3 quadrilaterals\n", "new-triangle-solids: 7\n",
+        "new-quadrilateral-solids: 3\n",
+        "left-as-they-are: 2 (every triangle or quadrilateral they would make has two corners "
+        "in one place)\n"}},
+      {{"-n", "24"},
+       {"convert segment: 1 solids into 22 triangles\n",
+        "convert so-ring: 1 solids into 24 triangles\n", "new-triangle-solids: 70\n",
+        "new-quadrilateral-solids: 24\n", "left-as-they-are: 2"}},
+      {{"-t", "0.05"}, {"left-as-they-are: 2"}},
+  };
+  const auto number = [](const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::stoll(text.substr(at + key.size()));
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    TempDir dir;
+    WriteBytes(dir / "FILE", input);
+    std::vector<std::string> args = c.args;
+    args.push_back("--info");
+    args.push_back("FILE");
+    const Outcome info = RunTool(args, dir.path());
+    ASSERT_EQ(0, info.exitCode) << info.err;
+    for (const std::string& line : c.info) EXPECT_TRUE(Contains(info.out, line)) << info.out;
+
+    args.erase(args.end() - 2);  // --info
+    const Outcome run = RunTool(args, dir.path());
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::string answer = ReadBytes(dir / "FILE");
+    const auto [triangles, quadrilaterals] = SolidLines(answer);
+    EXPECT_EQ(triangles, number(info.out, "new-triangle-solids: "));
+    EXPECT_EQ(quadrilaterals, number(info.out, "new-quadrilateral-solids: "));
+    EXPECT_EQ(0u, run.out.find("FILE: " + std::to_string(triangles) + " triangle solids, " +
+                               std::to_string(quadrilaterals) +
+                               " quadrilateral solids\n"
+                               "note: 2 solid(s) left as they are: every triangle or "
+                               "quadrilateral they would make has two corners in one place\n"))
+        << run.out;
+    // Both are written back as they were, in their places.
+    const size_t kept = answer.find("sc 5 6 10 1 0 0 0 0\r\n");
+    EXPECT_NE(std::string::npos, kept) << answer;
+    EXPECT_LT(kept, answer.find("sg 5 6 10 1 0 1E17 6 4\r\n")) << answer;
+    EXPECT_LT(answer.find("sg 5 6 10 1 0 1E17 6 4\r\n"), answer.find("0 0 10 10\r\n"));
+  }
+}
+
 TEST(Cli, InfoNamesUtf16) {
   TempDir dir;
   // "sc 0 0 1 1 0 0 3 100" and a line, UTF-16 little-endian with its mark.

@@ -404,6 +404,13 @@ TEST_F(ControllerTest, StatusLineCountsWhatOkWouldMake) {
       {"four circle, two ring solids", std::string(kExchangeWithSolids),
        u"円ソリッド：4 円環ソリッド：2　→ 三角 96・四角 48"},
       // "se" solids are neither circle solids nor ring solids for the dialog.
+      // A segment of a whole turn at 24 divisions keeps 22 triangles, a ring
+      // of inner radius 0 has triangles for quadrilaterals, and a sector of
+      // span 0 is left as it was.
+      {"pieces the answer does not hold",
+       "hq\r\nsc 0 0 10 1 0 0 6.28318530717959 5\r\nsc 0 0 10 1 0 0 0 0\r\n"
+       "so 0 0 10 1 0 0 6.28318530717959 0\r\nso 0 0 10 1 0 0 1 5\r\n",
+       u"円ソリッド：2 円環ソリッド：2　→ 三角 46・四角 24・そのまま 1"},
       {"se solids not counted",
        "hq\r\nsc 0 0 10 1 0 0 1 100\r\nse 0 0 10 1 0 0 1 100\r\nse 0 0 10 1 0 0 1 0\r\n"
        "sg 0 0 10 1 0 0 1 5\r\nsg 0 0 10 1 0 0 1 5\r\nsg 0 0 10 1 0 0 1 5\r\n",
@@ -794,16 +801,26 @@ TEST(DialogTexts, NewSolidCountStatusSaysTheCountsAndWarnsWhenHuge) {
     int32_t circleSolids, ringSolids;
     int64_t triangles, quadrilaterals, answerBytes;
     std::u16string status;
+    int64_t kept = 0;  // solids left as they were
   };
   constexpr int64_t kMiB = 1024 * 1024;
   const Case kCases[] = {
       {0, 0, 0, 0, 256, u"円ソリッド：0 円環ソリッド：0　→ 三角 0・四角 0"},
       {4, 2, 1234, 56, 100000, u"円ソリッド：4 円環ソリッド：2　→ 三角 1,234・四角 56"},
       {4, 2, 999, 1000, 100000, u"円ソリッド：4 円環ソリッド：2　→ 三角 999・四角 1,000"},
+      // Solids left as they were are said when the line has room.
+      {4, 2, 1234, 56, 100000,
+       u"円ソリッド：4 円環ソリッド：2　→ 三角 1,234・四角 56・そのまま 1,002", 1002},
+      {200000, 133333, 600000, 399999, 120 * kMiB,
+       u"円ソリッド：200000 円環ソリッド：133333　→ 三角 600,000・四角 399,999", 7},
       // The widest line that is no warning: a million new solids at the
       // fewest divisions, from as many solids as that takes.
       {200000, 133333, 600000, 399999, 120 * kMiB,
        u"円ソリッド：200000 円環ソリッド：133333　→ 三角 600,000・四角 399,999"},
+      {200000, 133334, 600000, 400000, 120 * kMiB,
+       u"円ソリッド：200000 円環ソリッド：133334　→ 三角 600,000・四角 400,000"},
+      {200000, 133334, 600000, 400001, 120 * kMiB,
+       u"多すぎます：三角 600,000 個・四角 400,001 個、約 120 MB"},
       {200000, 133334, 600000, 400002, 120 * kMiB,
        u"多すぎます：三角 600,000 個・四角 400,002 個、約 120 MB"},
       // Few solids but long lines: the size alone makes the warning.
@@ -817,6 +834,7 @@ TEST(DialogTexts, NewSolidCountStatusSaysTheCountsAndWarnsWhenHuge) {
     count.triangles = c.triangles;
     count.quadrilaterals = c.quadrilaterals;
     count.answerBytes = c.answerBytes;
+    count.kept = c.kept;
     const std::u16string status = NewSolidCountStatus(c.circleSolids, c.ringSolids, count);
     EXPECT_EQ(c.status, status);
     // The status line is 460 pixels wide: some 70 half-width characters of

@@ -202,17 +202,21 @@ TEST(Conversion, ZeroAndNegativeSpans) {
     SCOPED_TRACE(c.da);
     auto jg = Model();
     jg->A_SolidC(0, 0, 1, 1, 0, 0, c.da, 0);
-    ASSERT_TRUE(ConvertSolids(*jg, Choices(3)).ok);
-    ASSERT_EQ(3, jg->EntSld3N()) << "a span of 0 still makes every triangle";
+    const ConversionResult result = ConvertSolids(*jg, Choices(3));
+    ASSERT_TRUE(result.ok);
+    if (c.da == 0) {
+      // Every triangle would have its rim corners in one place: the solid
+      // is left as it was, its entry kept.
+      EXPECT_EQ(0, jg->EntSld3N());
+      EXPECT_EQ(1, result.kept);
+      EXPECT_EQ(kKindSolidC, jg->EntNo[0].yn);
+      continue;
+    }
+    ASSERT_EQ(3, jg->EntSld3N());
     for (const TJwwEntSld3& t : jg->EntSld3) {
-      if (c.da == 0) {
-        EXPECT_EQ(t.x1, t.x2);
-        EXPECT_EQ(t.y1, t.y2);
-      } else {
-        // The turn from the start point to the end point seen from the centre.
-        const double cross = t.x1 * t.y2 - t.y1 * t.x2;
-        EXPECT_EQ(c.clockwise, cross < 0);
-      }
+      // The turn from the start point to the end point seen from the centre.
+      const double cross = t.x1 * t.y2 - t.y1 * t.x2;
+      EXPECT_EQ(c.clockwise, cross < 0);
     }
   }
 }
