@@ -456,8 +456,8 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
               (result.atMost == 1 ? "s" : "") + " from the curve by more than the tolerance\n";
     }
     if (result.kept > 0) {
-      WriteMessage(talk, "note: " + std::to_string(result.kept) +
-                             " solid(s) left as they are: " + kKeptReason + "\n");
+      said += "note: " + std::to_string(result.kept) +
+              " solid(s) left as they are: " + kKeptReason + "\n";
     }
     const std::string note = LeftOutNote(jg, options.choices);
     if (!note.empty()) said += "note: " + note + "\n";
