@@ -376,7 +376,8 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 bool AtomicFileWriter::Replaces() const { return state_ && state_->replaces; }
 
-bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error) {
+bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error,
+                            NonRegularTarget others) {
   if (state_) {
     SetError(error, "the file is already open");
     return false;
@@ -389,6 +390,10 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   std::filesystem::path target;
   NamedDescriptor descriptor;
   if (!ResolveTarget(path, target, descriptor, error)) return false;
+  if (descriptor.named && others == NonRegularTarget::Refuse) {
+    SetError(error, path.string() + " names a descriptor, not a file");
+    return false;
+  }
   if (descriptor.named) {
     // This program's own descriptor is written where it stands, sharing the
     // opener's position and appending as it appends; another program's is
@@ -411,6 +416,10 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
     return false;
   }
   const FileKind kind = KindOfFile(target);
+  if ((kind == FileKind::Fifo || kind == FileKind::Device) && others == NonRegularTarget::Refuse) {
+    SetError(error, path.string() + " is " + NameOfFileKind(kind));
+    return false;
+  }
   if (kind == FileKind::Fifo || kind == FileKind::Device) {
     // Not a file to replace: the answer goes into it, as a shell's > would.
     // A FIFO's opening waits for a reader; nothing is held back meanwhile, so

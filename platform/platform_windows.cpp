@@ -373,7 +373,8 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 bool AtomicFileWriter::Replaces() const { return state_ && state_->replaces; }
 
-bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error) {
+bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error,
+                            NonRegularTarget others) {
   if (state_) {
     SetError(error, "the file is already open");
     return false;
@@ -384,6 +385,10 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   }
   if (!path.has_filename()) {
     SetError(error, "not a file name: " + PathUtf8(path));
+    return false;
+  }
+  if (IsReservedDeviceName(path) && others == NonRegularTarget::Refuse) {
+    SetError(error, PathUtf8(path) + " is " + NameOfFileKind(FileKind::Device));
     return false;
   }
   if (IsReservedDeviceName(path)) {
