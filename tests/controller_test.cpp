@@ -773,6 +773,48 @@ TEST_F(ControllerTest, StatusLineFollowsTheChoicesBeforeOk) {
   EXPECT_EQ(0, view_.closeCount);
 }
 
+TEST_F(ControllerTest, StatusLineRecountsWhenOnlyTheToleranceChanges) {
+  // By the tolerance, the division count stays the most there is: a change
+  // of the tolerance alone, from one valid value straight to another, must
+  // count again; the same value written another way counts nothing.
+  WriteBytes(Exchange(), kExchangeWithSolids);
+  Show();
+  const fs::path scratch = dir_ / "scratch.txt";
+  const auto byTolerance = [&](double tolerance) {
+    return ConvertedStatus(kExchangeWithSolids,
+                           ConversionChoices{999, true, true, true, true, true, true, tolerance},
+                           scratch);
+  };
+  view_.tolerance = u"0.05";
+  form_->ChooseMode(true);
+  ASSERT_EQ(byTolerance(0.05), view_.statuses.back());
+  struct Step {
+    std::u16string typed;
+    double tolerance;  // what the status line must count with; 0: no new status
+  };
+  const Step kSteps[] = {
+      {u"1", 1}, {u"1.0", 0}, {u"0.01", 0.01}, {u"２", 2}, {u" ２ ", 0}, {u"0.05", 0.05},
+  };
+  std::u16string shown = view_.statuses.back();
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(Utf8(step.typed));
+    const size_t before = view_.statuses.size();
+    view_.tolerance = step.typed;
+    form_->ChoicesChange();
+    if (step.tolerance == 0) {
+      EXPECT_EQ(before, view_.statuses.size());
+      continue;
+    }
+    const std::u16string expected = byTolerance(step.tolerance);
+    // Each value counts differently from the one before: a line left as it
+    // was would not pass.
+    EXPECT_NE(shown, expected);
+    ASSERT_EQ(before + 1, view_.statuses.size());
+    EXPECT_EQ(expected, view_.statuses.back());
+    shown = expected;
+  }
+}
+
 TEST_F(ControllerTest, StatusLineWarnsBeforeAHugeAnswer) {
   // 1,002 full circles at 999 divisions make 1,000,998 triangles: more than
   // a million new solids, which Jw_cad has to read back.
