@@ -419,8 +419,18 @@ void TForm1::SaveDatFile() {
   line(byTolerance ? u"1" : u"0");
   line(ToleranceText(tolerance));
   // Replaced atomically: when the new settings cannot be written (a full
-  // disk, a read-only file), the old ones stay whole for the next run.
-  ReplaceFileAtomically(DatFile, EncodeText(text, TextEncoding::Utf8));
+  // disk, a read-only file), the old ones stay whole for the next run. Only
+  // a regular file is replaced (or made): a FIFO, a device or a folder of
+  // that name stays what it is, and is never opened (writing into a FIFO
+  // would wait for a reader for ever); the status line says so.
+  if (ReplaceFileAtomically(DatFile, EncodeText(text, TextEncoding::Utf8), nullptr,
+                            NonRegularTarget::Refuse)) {
+    return;
+  }
+  if (const FileKind kind = KindOfFile(DatFile);
+      kind != FileKind::Regular && kind != FileKind::Missing) {
+    view_.SetStatus(kSettingsNotSavedStatus);
+  }
 }
 
 void TForm1::RunGaibuProc() {

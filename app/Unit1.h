@@ -84,11 +84,13 @@ class TForm1 {
   /// Only the first call does anything.
   void FormClose();
 
-  /// Defaults, then whatever the settings file holds.
+  /// Defaults, then whatever the settings file holds when it is a regular
+  /// file (read without ever waiting on a FIFO).
   void OpenDatFile();
   /// Writes the ten settings lines (the eight of the first versions, then
   /// the way of dividing and the tolerance); replaced atomically, the old
-  /// file stays whole when that fails.
+  /// file stays whole when that fails. A FIFO, a device or a folder of the
+  /// settings file's name is left alone, with kSettingsNotSavedStatus.
   void SaveDatFile();
   /// Converts, then writes the answer over the exchange file. When the
   /// conversion is refused or the answer cannot be written, the message box
@@ -185,6 +187,10 @@ inline constexpr std::u16string_view kNoExchangeFileStatus =
     u"JWC_TEMP.TXT がありません（Jw_cad の外部変形から実行してください）";
 inline constexpr std::u16string_view kInterruptedStatus =
     u"中断しました（JWC_TEMP.TXT は元のままです）";
+/// Status line after OK when the settings file is no regular file (a FIFO,
+/// a device or a folder of its name): the settings are not saved.
+inline constexpr std::u16string_view kSettingsNotSavedStatus =
+    u"設定ファイルが通常のファイルでないため、設定は保存しません";
 inline constexpr std::u16string_view kOkCaption = u"ＯＫ (&Y)";
 inline constexpr std::u16string_view kCancelCaption = u"キャンセル (&N)";
 inline constexpr std::u16string_view kGroupCaption = u"対象図形(&E)";

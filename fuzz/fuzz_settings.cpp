@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// OpenDatFile and SaveDatFile never touch the view.
+// OpenDatFile never touches the view; SaveDatFile only says in the status
+// line that a settings file which is no regular file was left alone.
 class NoView : public TForm1View {
  public:
   void MoveWindow(int32_t, int32_t) override {}

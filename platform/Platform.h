@@ -324,6 +324,16 @@ void AppendUtf8FromText(std::u16string_view text, std::string& out);
 /// number of the active code page on Windows.
 std::string AnsiCodePageName();
 
+/// What AtomicFileWriter::Open does with a device, a FIFO or a named
+/// descriptor at its path.
+enum class NonRegularTarget {
+  WriteInto,  ///< writes into it, as a shell's > would
+  /// Refuses it without opening it (so never waits for a FIFO's reader): only
+  /// a regular file is replaced, or one made where there is nothing. What
+  /// takes the path's place after Open is replaced by the file at Commit.
+  Refuse,
+};
+
 /// Replaces the file at `path` by `bytes` atomically: a temporary file in the
 /// same folder is written, flushed and renamed over `path` (over the target of
 /// `path` when it is a symbolic link, created when the link dangles; the link
@@ -332,9 +342,11 @@ std::string AnsiCodePageName();
 /// given) says why. A process killed while writing leaves at most the hidden
 /// temporary (".tamsu-" and random letters) beside an untouched `path`.
 /// Devices and FIFOs are written into directly, never replaced, and so is a
-/// path that names an open descriptor (/dev/stdout, /proc/self/fd/N).
+/// path that names an open descriptor (/dev/stdout, /proc/self/fd/N), unless
+/// `others` is NonRegularTarget::Refuse.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string* error = nullptr);
+                           std::string* error = nullptr,
+                           NonRegularTarget others = NonRegularTarget::WriteInto);
 
 /// Writes a file piece by piece and puts it in place atomically, with the
 /// guarantees of ReplaceFileAtomically (which is built on it): Open creates
@@ -363,7 +375,8 @@ class AtomicFileWriter {
 
   /// False (and a reason in `error`) when the temporary cannot be made or
   /// `path` may not be written.
-  bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+  bool Open(const std::filesystem::path& path, std::string* error = nullptr,
+            NonRegularTarget others = NonRegularTarget::WriteInto);
   /// Writes to the standard output instead of a file (which stays open).
   bool OpenStandardOutput(std::string* error = nullptr);
   /// False once any write has failed, or when the writer is not open.

@@ -1,8 +1,9 @@
 // Windows' own table for code page 932 maps five single bytes to characters:
 // 0x80 to U+0080, and 0xA0, 0xFD, 0xFE, 0xFF to the private-use characters
 // U+F8F0 to U+F8F3, and back. glibc's CP932 and Wine's table lack them; every
-// build decodes and encodes these bytes by this one rule, so that every build
-// gives the same answer.
+// build decodes these bytes by this one rule, and encodes them by the shared
+// table (cp932_table.h, which holds them), so that every build gives the same
+// answer.
 #pragma once
 
 namespace cp932 {
@@ -19,14 +20,6 @@ inline constexpr WindowsSingleByte kWindowsSingleBytes[] = {
 inline char16_t WindowsSingleByteUnit(unsigned char b) {
   for (const auto& pair : kWindowsSingleBytes) {
     if (pair.byte == b) return pair.unit;
-  }
-  return 0;
-}
-
-/// The single byte Windows gives the character `unit`; 0 when it is none of the five.
-inline unsigned char WindowsSingleByteFor(char16_t unit) {
-  for (const auto& pair : kWindowsSingleBytes) {
-    if (pair.unit == unit) return pair.byte;
   }
   return 0;
 }

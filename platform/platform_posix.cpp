@@ -1,5 +1,6 @@
 // Platform services on Linux and other POSIX systems: the ANSI code page is
-// CP932 as Windows has it (iconv, and five single bytes of Windows' own),
+// CP932 as Windows has it (decoded by iconv and five single bytes of Windows'
+// own, encoded by the table every build shares),
 // files are read and replaced with POSIX calls, the program's path comes from
 // /proc/self/exe, and the Escape key is whatever the front end's probe says.
 #include <fcntl.h>
@@ -30,6 +31,7 @@
 
 #include "platform/Platform.h"
 #include "platform/ascii_runs.h"
+#include "platform/cp932_encoding.h"
 #include "platform/cp932_single_bytes.h"
 
 namespace {
@@ -47,7 +49,6 @@ std::string& ReplaceFailureForTesting() {
   return reason;
 }
 
-using cp932::WindowsSingleByteFor;
 using cp932::WindowsSingleByteUnit;
 
 bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -224,81 +225,17 @@ void AppendAnsiDecoded(std::string_view bytes, std::u16string& out) {
 
 namespace {
 
-// AppendAnsiEncoded with a converter the caller keeps (from UTF-16 to CP932).
-void AppendAnsiEncodedWith(Converter& converter, std::u16string_view text, std::string& out) {
-  const size_t n = text.size();
-  // ASCII, most of any answer, takes one byte per code unit; a non-ASCII run
-  // makes room for two. `w` is the write index.
-  size_t w = out.size();
-  out.resize(w + n);
-  size_t i = 0;
-  while (i < n) {
-    // ASCII: narrowed directly, four units at a time where possible.
-    while (n - i >= 4) {
-      uint64_t units;
-      std::memcpy(&units, text.data() + i, 8);
-      if ((units & 0xFF80FF80FF80FF80ull) != 0) break;
-      for (int k = 0; k < 4; ++k) out[w + k] = static_cast<char>(text[i + k]);
-      w += 4;
-      i += 4;
-    }
-    while (i < n && text[i] < 0x80) out[w++] = static_cast<char>(text[i++]);
-    if (i == n) break;
-
-    size_t runEnd = i;
-    while (runEnd < n && text[runEnd] >= 0x80) ++runEnd;
-    // Room for two bytes per unit of the run and one per unit after it; the
-    // string's own growth keeps this from copying often, and only the bytes
-    // added are filled (out may already hold a megabyte).
-    if (const size_t need = w + (runEnd - i) * 2 + (n - runEnd); need > out.size()) {
-      out.resize(need);
-    }
-
-    iconv_t cd = converter.Get();
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data() + i));
-    size_t inLeft = (runEnd - i) * sizeof(char16_t);
-    while (inLeft > 0) {
-      char* outBytes = out.data() + w;
-      size_t outLeft = out.size() - w;
-      const size_t result = iconv(cd, &in, &inLeft, &outBytes, &outLeft);
-      w = static_cast<size_t>(outBytes - out.data());
-      if (result != static_cast<size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() + inLeft * 2 + 8);
-        continue;
-      }
-      converter.Reset();
-      // The character cannot be represented (or is an unpaired surrogate),
-      // unless it is one of Windows' single bytes.
-      char16_t unit;
-      std::memcpy(&unit, in, sizeof unit);
-      size_t skip = sizeof(char16_t);
-      if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 2 * sizeof(char16_t)) {
-        char16_t next;
-        std::memcpy(&next, in + sizeof(char16_t), sizeof next);
-        if (next >= 0xDC00 && next <= 0xDFFF) skip *= 2;
-      }
-      const unsigned char windowsByte = WindowsSingleByteFor(unit);
-      out[w++] = windowsByte != 0 ? static_cast<char>(windowsByte) : '?';
-      in += skip;
-      inLeft -= skip;
-    }
-    i = runEnd;
-  }
-  out.resize(w);
-}
-
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 }  // namespace
 
+// Encoding goes by the table every build shares, not by iconv, whose CP932
+// differs from Windows' in a few characters: one drawing, one answer.
 void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
-  Converter converter(kAnsiCharset, kUtf16Charset);
-  AppendAnsiEncodedWith(converter, text, out);
+  cp932::AppendEncoded(text, out);
 }
 
 void AppendAnsiEncodedFromUtf8(std::string_view text, std::string& out) {
-  Converter converter(kAnsiCharset, kUtf16Charset);
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
@@ -310,7 +247,7 @@ void AppendAnsiEncodedFromUtf8(std::string_view text, std::string& out) {
     // non-ASCII, so the run holds whole characters.
     size_t runEnd = asciiEnd;
     while (runEnd < n && !IsAscii(text[runEnd])) ++runEnd;
-    AppendAnsiEncodedWith(converter, TextFromUtf8(text.substr(asciiEnd, runEnd - asciiEnd)), out);
+    cp932::AppendEncoded(TextFromUtf8(text.substr(asciiEnd, runEnd - asciiEnd)), out);
     i = runEnd;
   }
 }
@@ -445,7 +382,8 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 bool AtomicFileWriter::Replaces() const { return state_ && state_->replaces; }
 
-bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error) {
+bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error,
+                            NonRegularTarget others) {
   if (state_) {
     SetError(error, "the file is already open");
     return false;
@@ -458,6 +396,10 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   std::filesystem::path target;
   NamedDescriptor descriptor;
   if (!ResolveTarget(path, target, descriptor, error)) return false;
+  if (descriptor.named && others == NonRegularTarget::Refuse) {
+    SetError(error, path.string() + " names a descriptor, not a file");
+    return false;
+  }
   if (descriptor.named) {
     // This program's own descriptor is written where it stands, sharing the
     // opener's position and appending as it appends; another program's is
@@ -480,6 +422,10 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
     return false;
   }
   const FileKind kind = KindOfFile(target);
+  if ((kind == FileKind::Fifo || kind == FileKind::Device) && others == NonRegularTarget::Refuse) {
+    SetError(error, path.string() + " is " + NameOfFileKind(kind));
+    return false;
+  }
   if (kind == FileKind::Fifo || kind == FileKind::Device) {
     // Not a file to replace: the answer goes into it, as a shell's > would.
     // A FIFO's opening waits for a reader; nothing is held back meanwhile, so

@@ -1,7 +1,8 @@
 // Platform services on Windows: the ANSI code page is the active code page
-// (MultiByteToWideChar / WideCharToMultiByte), files are read and replaced
-// with the wide-character file API, and the Escape key is read from the
-// keyboard state unless a front end installs its own probe.
+// (MultiByteToWideChar / WideCharToMultiByte; code page 932 is encoded by the
+// table every build shares), files are read and replaced with the
+// wide-character file API, and the Escape key is read from the keyboard
+// state unless a front end installs its own probe.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -20,6 +21,7 @@
 
 #include "platform/Platform.h"
 #include "platform/ascii_runs.h"
+#include "platform/cp932_encoding.h"
 #include "platform/cp932_single_bytes.h"
 
 namespace {
@@ -83,12 +85,6 @@ char16_t WindowsSingleByteUnit(unsigned char b) {
   return GetACP() == 932 ? cp932::WindowsSingleByteUnit(b) : 0;
 }
 
-// In code page 932, the byte of a character the table maps; else 0.
-unsigned char WindowsSingleByteFor(char16_t unit) {
-  if (unit < 0x80 || (unit > 0x80 && unit < 0xF8F0) || unit > 0xF8F3 || GetACP() != 932) return 0;
-  return cp932::WindowsSingleByteFor(unit);
-}
-
 // Decodes a piece of a run without the table's single bytes; on undecodable
 // input it goes character by character and writes U+FFFD for each one that
 // fails. A lead byte followed by a byte that cannot trail fails alone.
@@ -140,9 +136,9 @@ void DecodeRun(const char* run, int length, const LeadBytes& leads, std::u16stri
   if (length > start) DecodeSegment(run + start, length - start, leads, out, w);
 }
 
-// Encodes `length` UTF-16 units (no character of the single-byte table)
-// into the code page and appends them to `out`. A character the code page
-// cannot represent becomes "?", never a look-alike ("é" is not "e"): what the
+// Encodes `length` UTF-16 units into the code page (not 932, which has its
+// own table) and appends them to `out`. A character the code page cannot
+// represent becomes "?", never a look-alike ("é" is not "e"): what the
 // system gives is decoded back, and a character that does not come back as
 // itself is written as "?" (Wine's 32-bit conversion best-fits even when
 // asked not to).
@@ -284,6 +280,13 @@ void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
     out += Utf8FromText(text);
     return;
   }
+  // Code page 932 goes by the table every build shares: the system's own
+  // writes "?" for characters (WAVE DASH, MINUS SIGN, ...) that the Linux
+  // build writes as their look-alikes; one drawing, one answer.
+  if (codePage == 932) {
+    cp932::AppendEncoded(text, out);
+    return;
+  }
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
@@ -291,19 +294,11 @@ void AppendAnsiEncoded(std::u16string_view text, std::string& out) {
     if (i == n) break;
     size_t runEnd = i;
     while (runEnd < n && text[runEnd] >= 0x80) ++runEnd;
+    // Other code pages: the system converts, in pieces well below INT_MAX.
     while (i < runEnd) {
-      // The table's characters are written by its rule; the system converts
-      // what lies between them.
-      if (const unsigned char single = WindowsSingleByteFor(text[i]); single != 0) {
-        out.push_back(static_cast<char>(single));
-        ++i;
-        continue;
-      }
-      size_t stop = i;
-      while (stop < runEnd && WindowsSingleByteFor(text[stop]) == 0) ++stop;
-      size_t piece = std::min<size_t>(stop - i, 1u << 26);
+      size_t piece = std::min<size_t>(runEnd - i, 1u << 26);
       // Keep a surrogate pair together.
-      if (i + piece < stop && text[i + piece - 1] >= 0xD800 && text[i + piece - 1] <= 0xDBFF)
+      if (i + piece < runEnd && text[i + piece - 1] >= 0xD800 && text[i + piece - 1] <= 0xDBFF)
         --piece;
       EncodeSegment(reinterpret_cast<const wchar_t*>(text.data() + i), static_cast<int>(piece),
                     out);
@@ -378,7 +373,8 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 bool AtomicFileWriter::Replaces() const { return state_ && state_->replaces; }
 
-bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error) {
+bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error,
+                            NonRegularTarget others) {
   if (state_) {
     SetError(error, "the file is already open");
     return false;
@@ -389,6 +385,10 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
   }
   if (!path.has_filename()) {
     SetError(error, "not a file name: " + PathUtf8(path));
+    return false;
+  }
+  if (IsReservedDeviceName(path) && others == NonRegularTarget::Refuse) {
+    SetError(error, PathUtf8(path) + " is " + NameOfFileKind(FileKind::Device));
     return false;
   }
   if (IsReservedDeviceName(path)) {

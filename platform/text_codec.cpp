@@ -507,9 +507,9 @@ bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::strin
 }
 
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string* error) {
+                           std::string* error, NonRegularTarget others) {
   AtomicFileWriter writer;
-  if (!writer.Open(path, error)) return false;
+  if (!writer.Open(path, error, others)) return false;
   writer.Write(bytes);
   return writer.Commit(error);
 }

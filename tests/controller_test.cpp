@@ -2,6 +2,12 @@
 // steps, and what a confirmed or cancelled run leaves in the program's folder.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -774,6 +780,48 @@ TEST_F(ControllerTest, StatusLineFollowsTheChoicesBeforeOk) {
   EXPECT_EQ(0, view_.closeCount);
 }
 
+TEST_F(ControllerTest, StatusLineRecountsWhenOnlyTheToleranceChanges) {
+  // By the tolerance, the division count stays the most there is: a change
+  // of the tolerance alone, from one valid value straight to another, must
+  // count again; the same value written another way counts nothing.
+  WriteBytes(Exchange(), kExchangeWithSolids);
+  Show();
+  const fs::path scratch = dir_ / "scratch.txt";
+  const auto byTolerance = [&](double tolerance) {
+    return ConvertedStatus(kExchangeWithSolids,
+                           ConversionChoices{999, true, true, true, true, true, true, tolerance},
+                           scratch);
+  };
+  view_.tolerance = u"0.05";
+  form_->ChooseMode(true);
+  ASSERT_EQ(byTolerance(0.05), view_.statuses.back());
+  struct Step {
+    std::u16string typed;
+    double tolerance;  // what the status line must count with; 0: no new status
+  };
+  const Step kSteps[] = {
+      {u"1", 1}, {u"1.0", 0}, {u"0.01", 0.01}, {u"２", 2}, {u" ２ ", 0}, {u"0.05", 0.05},
+  };
+  std::u16string shown = view_.statuses.back();
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(Utf8(step.typed));
+    const size_t before = view_.statuses.size();
+    view_.tolerance = step.typed;
+    form_->ChoicesChange();
+    if (step.tolerance == 0) {
+      EXPECT_EQ(before, view_.statuses.size());
+      continue;
+    }
+    const std::u16string expected = byTolerance(step.tolerance);
+    // Each value counts differently from the one before: a line left as it
+    // was would not pass.
+    EXPECT_NE(shown, expected);
+    ASSERT_EQ(before + 1, view_.statuses.size());
+    EXPECT_EQ(expected, view_.statuses.back());
+    shown = expected;
+  }
+}
+
 TEST_F(ControllerTest, StatusLineWarnsBeforeAHugeAnswer) {
   // 1,002 full circles at 999 divisions make 1,000,998 triangles: more than
   // a million new solids, which Jw_cad has to read back.
@@ -860,6 +908,87 @@ TEST_F(ControllerTest, SettingsFileIsKeptWhenItCannotBeWritten) {
   EXPECT_EQ((std::pair<int32_t, int32_t>{10, 20}), view_.position);
   EXPECT_EQ(u"30", view_.edit);
 }
+
+#ifndef _WIN32
+TEST_F(ControllerTest, SettingsFileThatIsNoRegularFileIsLeftAlone) {
+  // A FIFO, a device or a folder of the settings file's name: the dialog
+  // shows the defaults, OK writes the answer, and the settings are not
+  // saved; the thing keeps its kind and gets no bytes, and the status line
+  // says why. The FIFO is held open here for reading and writing, so that
+  // opening it to write would not wait, and holds settings that must not be
+  // read: afterwards it holds exactly them.
+  const std::string inFifo = "10\r\n20\r\n30\r\n";
+  struct Case {
+    const char* name;
+    FileKind kind;
+  };
+  const Case kCases[] = {
+      {"FIFO", FileKind::Fifo},
+      {"device", FileKind::Device},
+      {"folder", FileKind::Folder},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Settings());
+    int fifo = -1;
+    switch (c.kind) {
+      case FileKind::Fifo:
+        ASSERT_EQ(0, mkfifo(Settings().c_str(), 0600));
+        fifo = open(Settings().c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(static_cast<ssize_t>(inFifo.size()), write(fifo, inFifo.data(), inFifo.size()));
+        break;
+      case FileKind::Device:
+        fs::create_symlink("/dev/null", Settings());
+        break;
+      default:
+        fs::create_directory(Settings());
+        break;
+    }
+    WriteBytes(Exchange(), kExchangeWithSolids);
+    view_ = FakeView();
+    Show();
+    EXPECT_EQ((std::pair<int32_t, int32_t>{50, 50}), view_.position);
+    EXPECT_EQ(u"24", view_.edit);
+    view_.position = {300, 200};
+    form_->Button1Click();
+    EXPECT_EQ(1, view_.closeCount);
+    EXPECT_FALSE(form_->Failed());
+    EXPECT_EQ("hd\r\n", ReadBytes(Exchange()).substr(0, 4));
+    EXPECT_EQ(c.kind, KindOfFile(Settings()));
+    ASSERT_FALSE(view_.statuses.empty());
+    EXPECT_EQ(kSettingsNotSavedStatus, view_.statuses.back());
+    EXPECT_TRUE(view_.messages.empty());
+    if (c.kind == FileKind::Fifo) {
+      char buffer[256];
+      const ssize_t n = read(fifo, buffer, sizeof buffer);
+      EXPECT_EQ(inFifo, std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0));
+      close(fifo);
+    }
+    if (c.kind == FileKind::Device) {
+      EXPECT_TRUE(fs::is_symlink(Settings()));
+    }
+    if (c.kind == FileKind::Folder) {
+      EXPECT_TRUE(fs::is_empty(Settings()));
+    }
+    // Nothing is left beside it.
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      EXPECT_NE(".tamsu-", entry.path().filename().string().substr(0, 7));
+    }
+  }
+}
+
+TEST_F(ControllerTest, SettingsFifoThatNobodyWritesDoesNotHoldTheDialog) {
+  // Opening a FIFO to read waits for a writer unless it is opened without
+  // waiting: the dialog shows the defaults at once.
+  ASSERT_EQ(0, mkfifo(Settings().c_str(), 0600));
+  Show();
+  EXPECT_EQ((std::pair<int32_t, int32_t>{50, 50}), view_.position);
+  EXPECT_EQ(u"24", view_.edit);
+  form_->Button2Click();
+  EXPECT_EQ(FileKind::Fifo, KindOfFile(Settings()));
+}
+#endif
 
 TEST_F(ControllerTest, CloseHandlerRunsOnce) {
   // A toolkit may report the closing twice (the button's close, then the

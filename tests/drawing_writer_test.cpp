@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -183,6 +184,72 @@ TEST(Writer, NumbersSeenBeforeAreWrittenAsIfFormattedAnew) {
   }
   EXPECT_EQ(lines, jg.t_MemN);
   EXPECT_EQ(want, TextFromUtf8(jg.t_Mem));
+}
+
+TEST(Writer, FirstLinesOfTheLongestNumbersAreWrittenWhole) {
+  // The longest texts FormatFloat writes (22 chars: a sign, fifteen digits
+  // and a three-digit exponent, or "-0.0000" and fifteen digits) as the first
+  // line of an empty buffer, whose room is then no more than the line asks
+  // for: every number is copied in a block longer than its text, which the
+  // room must leave space for (the sanitizer build sees a copy past it).
+  constexpr double kA = -1.23456789012345e-100, kB = -0.0000123456789012345;
+  constexpr double kC = -9.87654321098765e-200, kD = -0.0000987654321098765;
+  struct Case {
+    const char* name;
+    void (*write)(TJGdata&);
+    std::u16string_view want;
+  };
+  const Case kCases[] = {
+      {"point", [](TJGdata& jg) { jg.S_Ten(kA, kB); },
+       u"pt -1.23456789012345E-100 -0.0000123456789012345\r\n"},
+      {"circle", [](TJGdata& jg) { jg.S_Circle(kC, kD, 9.87654321098765e300); },
+       u"ci -9.87654321098765E-200 -0.0000987654321098765 9.87654321098765E300\r\n"},
+      {"line", [](TJGdata& jg) { jg.S_Line(kA, kB, kC, kD); },
+       u"-1.23456789012345E-100 -0.0000123456789012345 -9.87654321098765E-200 "
+       u"-0.0000987654321098765\r\n"},
+      {"quadrilateral", [](TJGdata& jg) { jg.S_Solid4(kA, kB, kC, kD, kB, kC, kD, kA); },
+       u"sl -1.23456789012345E-100 -0.0000123456789012345 -9.87654321098765E-200 "
+       u"-0.0000987654321098765 -0.0000123456789012345 -9.87654321098765E-200 "
+       u"-0.0000987654321098765 -1.23456789012345E-100\r\n"},
+      {"ring", [](TJGdata& jg) { jg.S_SolidG(kA, kB, 9.87654321098765e300, kB, kC, kD, kA, 1e-5); },
+       u"sg -1.23456789012345E-100 -0.0000123456789012345 9.87654321098765E300 "
+       u"-0.0000123456789012345 -9.87654321098765E-200 -0.0000987654321098765 "
+       u"-1.23456789012345E-100 0.00001\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TJGdata jg;
+    c.write(jg);
+    EXPECT_EQ(c.want, TextFromUtf8(jg.t_Mem));
+    EXPECT_EQ(1, jg.t_MemN);
+  }
+}
+
+TEST(Writer, WholeNumbersAtTheEndsOfTheirRange) {
+  // The lowest 32-bit number takes eleven chars, the sign included.
+  struct Case {
+    const char* name;
+    void (*write)(TJGdata&);
+    std::u16string_view want;
+  };
+  const Case kCases[] = {
+      {"lowest colour", [](TJGdata& jg) { jg.S_Col(INT32_MIN, 0); }, u"lc-2147483648\r\n"},
+      {"highest colour", [](TJGdata& jg) { jg.S_Col(INT32_MAX, 0); }, u"lc2147483647\r\n"},
+      {"lowest line type", [](TJGdata& jg) { jg.S_Ltp(INT32_MIN, 0); }, u"lt-2147483648\r\n"},
+      {"after a colour",
+       [](TJGdata& jg) {
+         jg.S_Col(-1, 0);
+         jg.S_Ltp(INT32_MIN + 1, 0);
+         jg.S_Col(INT32_MIN, 0);
+       },
+       u"lc-1\r\nlt-2147483647\r\nlc-2147483648\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TJGdata jg;
+    c.write(jg);
+    EXPECT_EQ(c.want, TextFromUtf8(jg.t_Mem));
+  }
 }
 
 TEST(Writer, S_InitResetsWriterStateOnly) {

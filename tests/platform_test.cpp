@@ -8,18 +8,22 @@
 #include "platform/ascii_runs.h"
 #ifndef _WIN32
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -335,6 +339,106 @@ TEST(PlatformText, SingleBytesOfWindowsCodePage932) {
     EXPECT_EQ(c.bytes, fromUtf8);
   }
 }
+
+TEST(PlatformText, CodePage932LookAlikesKanjiAndCharactersItLacks) {
+  // Nine characters that Windows' own table lacks are written as the one
+  // they look like, which Jw_cad shows; a character of two code units, an
+  // unpaired surrogate and a character of no Japanese code page are "?".
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {u"\u301C", "\x81\x60"},  // WAVE DASH as FULLWIDTH TILDE
+      {u"\u2016", "\x81\x61"},  // DOUBLE VERTICAL LINE as PARALLEL TO
+      {u"\u2212", "\x81\x7C"},  // MINUS SIGN as FULLWIDTH HYPHEN-MINUS
+      {u"\u00A2", "\x81\x91"},  // CENT SIGN
+      {u"\u00A3", "\x81\x92"},  // POUND SIGN
+      {u"\u00AC", "\x81\xCA"},  // NOT SIGN
+      {u"\u2014", "\x81\x5C"},  // EM DASH as HORIZONTAL BAR
+      {u"\u00A5", "\x5C"},      // YEN SIGN: the byte Japanese fonts draw as one
+      {u"\u203E", "\x7E"},      // OVERLINE
+      // The characters of Windows' table they stand for.
+      {u"～∥－￠￡￢―", "\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C"},
+      // Kana, kanji (also with a trail byte 5C), half-width katakana, symbols.
+      {u"あア漢字ソ表ｱﾟ①㎡",
+       "\x82\xA0\x83\x41\x8A\xBF\x8E\x9A\x83\x5C\x95\x5C\xB1\xDF\x87\x40\x87\x75"},
+      // A character with two places is written at Windows' choice: ≒ in the
+      // JIS rows, not NEC's row 13; Ⅰ in NEC's row 13, not IBM's; ⅰ and 髙 in
+      // IBM's extensions, not NEC's selection of them.
+      {u"≒Ⅰⅰ髙", "\x81\xE0\x87\x54\xFA\x40\xFB\xFC"},
+      // The user-defined area.
+      {u"\uE000\uE757", "\xF0\x40\xF9\xFC"},
+      {u"a\u00E9b\u00DFc\uD55C", "a?b?c?"},
+      {u"x\U0001F600y\U00020B9Fz", "x?y?z"},
+      {std::u16string{char16_t{0xD800}, u'a', char16_t{0xDC00}, char16_t{0xDBFF}}, "?a??"},
+      {u"表\u301C\u00A5\\", "\x95\x5C\x81\x60\x5C\\"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(Utf8FromText(c.text)));
+    EXPECT_EQ(c.bytes, EncodeText(c.text, TextEncoding::Ansi));
+    // Well-formed UTF-8 only: unpaired surrogates are left to EncodeText.
+    if (TextFromUtf8(Utf8FromText(c.text)) == c.text) {
+      std::string fromUtf8 = "kept ";
+      AppendAnsiEncodedFromUtf8(Utf8FromText(c.text), fromUtf8);
+      EXPECT_EQ("kept " + c.bytes, fromUtf8);
+    }
+  }
+}
+
+#ifndef _WIN32
+TEST(PlatformText, CodePage932WritesEveryCharacterAsGlibcDoes) {
+  // The table every build shares writes each character of the basic plane as
+  // glibc's CP932 does, with Windows' five single bytes where glibc has none,
+  // and "?" where neither has a byte.
+  const iconv_t cd =
+      iconv_open("CP932", std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE");
+  ASSERT_NE(reinterpret_cast<iconv_t>(-1), cd);
+  const std::pair<char16_t, char> kSingleBytes[] = {
+      {0x0080, '\x80'}, {0xF8F0, '\xA0'}, {0xF8F1, '\xFD'}, {0xF8F2, '\xFE'}, {0xF8F3, '\xFF'}};
+  std::u16string all;
+  std::string allExpected;
+  int differing = 0;
+  for (char32_t u = 1; u <= 0xFFFF; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    const char16_t unit = static_cast<char16_t>(u);
+    char in[2];
+    std::memcpy(in, &unit, 2);
+    char outBytes[8];
+    char* inPointer = in;
+    char* outPointer = outBytes;
+    size_t inLeft = 2, outLeft = sizeof outBytes;
+    std::string expected;
+    if (iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1)) {
+      expected.assign(outBytes, outPointer);
+    } else {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      expected = "?";
+      for (const auto& [single, byte] : kSingleBytes) {
+        if (single == unit) expected = std::string(1, byte);
+      }
+    }
+    const std::u16string text(1, unit);
+    const std::string got = EncodeText(text, TextEncoding::Ansi);
+    std::string fromUtf8;
+    AppendAnsiEncodedFromUtf8(Utf8FromText(text), fromUtf8);
+    if ((got != expected || fromUtf8 != expected) && ++differing <= 10) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(u) << ": expected "
+                    << testing::PrintToString(expected) << ", got " << testing::PrintToString(got)
+                    << " and from UTF-8 " << testing::PrintToString(fromUtf8);
+    }
+    all += unit;
+    allExpected += expected;
+  }
+  iconv_close(cd);
+  EXPECT_EQ(0, differing);
+  // All at once, in runs of every length: the same bytes.
+  EXPECT_EQ(allExpected, EncodeText(all, TextEncoding::Ansi));
+  std::string fromUtf8;
+  AppendAnsiEncodedFromUtf8(Utf8FromText(all), fromUtf8);
+  EXPECT_EQ(allExpected, fromUtf8);
+}
+#endif
 
 TEST(PlatformText, EncodedTextDecodesToTheSameLines) {
   const std::u16string text = u"hd\r\nch 0 0 1 0 \"" + kJapanese + u" ㎡①\r\n\r\n";

@@ -450,8 +450,9 @@ TEST(Reliability, MemoryRunningOutInBothThreadsLeavesTheInput) {
 
 TEST(Reliability, ConverterThatCannotBeSetUpIsAFailure) {
   // A Japanese text after the first 256 bytes (which the look at the first
-  // line decodes): the reading sets up the conversion from the code page
-  // first, the writing the one back second.
+  // line decodes): the reading sets up the conversion from the code page.
+  // Writing the code page sets up none (every build writes it by its own
+  // table): a second conversion that cannot be set up changes nothing.
   const std::string text = "ch 0 0 10 0 \"\x93\xFA\x96\x7B\x8C\xEA\r\n";
   const std::string small = CircleSolids(10) + text;
   // 1500 circle solids more: the answer's first piece, with the text, is
@@ -460,19 +461,32 @@ TEST(Reliability, ConverterThatCannotBeSetUpIsAFailure) {
   const std::vector<FaultCase> kCases = {
       {"iconv_open:1:ENOMEM", 1, Ends::kInput,
        "cannot set up the conversion from CP932 to UTF-16LE: Cannot allocate memory"},
-      {"iconv_open:2:EINVAL", 1, Ends::kInput,
-       "cannot set up the conversion from UTF-16LE to CP932: Invalid argument"},
+  };
+  const std::vector<FaultCase> kDialog = {
+      {"iconv_open:1:ENOMEM", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
+  };
+  // The answer of a run without faults, which holds the text as it was read.
+  const auto answerOf = [](const fs::path& program, const std::vector<std::string>& args,
+                           const std::string& file, const std::string& input) {
+    TempDir reference;
+    WriteBytes(reference / file, input);
+    EXPECT_EQ(0, RunTool(args, reference.path(), {}, {}, program).exitCode);
+    return ReadBytes(reference / file);
   };
   for (const std::string* input : {&small, &large}) {
     CheckFaults(ToolPath(), {"-q", "FILE"}, "FILE", *input, "", kCases);
     CheckFaults(ToolPath(), {"-q", "-o", "answer", "FILE"}, "FILE", *input, "", kCases);
+    CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", *input, "", kDialog);
+
+    const std::string answer = answerOf(ToolPath(), {"-q", "FILE"}, "FILE", *input);
+    EXPECT_NE(std::string::npos, answer.find(text));
+    CheckFaults(ToolPath(), {"-q", "FILE"}, "FILE", *input, answer,
+                {{"iconv_open:2:EINVAL", 0, Ends::kAnswer, ""}});
+    const std::string dialogAnswer = answerOf(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", *input);
+    EXPECT_NE(std::string::npos, dialogAnswer.find(text));
+    CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", *input, dialogAnswer,
+                {{"iconv_open:2:ENOMEM", 0, Ends::kAnswer, ""}});
   }
-  const std::vector<FaultCase> kDialog = {
-      {"iconv_open:1:ENOMEM", 1, Ends::kInput, "JWC_TEMP.TXT を読み込めません。"},
-      {"iconv_open:2:ENOMEM", 1, Ends::kInput, "JWC_TEMP.TXT に書き込めません。"},
-  };
-  CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", small, "", kDialog);
-  CheckFaults(TAMSU_DIALOG_DRIVER, {"."}, "JWC_TEMP.TXT", large, "", kDialog);
 }
 
 TEST(Reliability, FolderRenamedWhileWritingKeepsNoTemporary) {

@@ -405,6 +405,52 @@ TEST(MyFuncNumber, FloatToTextRoundsExactlyWhereDrawingsKeepTheirNumbers) {
   }
 }
 
+// The binade [2^-12, 2^-11) lies below the coordinates' quick rounding (there x 10^18, which
+// holds the fifteen digits, no longer splits between the words of one product) and takes the
+// general path: every value is written as printf rounds it, "0.000" and the fifteen digits of
+// "%.14e" without trailing zeros. Random values of both signs, and values whose fifteen-digit
+// scaling x 10^18 lies just above a whole number (its fraction below 2^-14): m 10^18 for the
+// significand m is m 5^18 2^18, so m 5^18 mod 2^46 below 2^32 gives a fraction below 2^-14.
+TEST(MyFuncNumber, FloatToTextBetweenTwoToTheMinusTwelveAndMinusEleven) {
+  std::vector<double> values;
+  std::mt19937_64 random(20261218);
+  for (int k = 0; k < 200000; ++k) {
+    const double x = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52, -12);
+    values.push_back(k % 2 ? x : -x);
+  }
+  constexpr uint64_t kMask46 = (uint64_t{1} << 46) - 1;
+  uint64_t fiveToThe18 = 1;
+  for (int k = 0; k < 18; ++k) fiveToThe18 *= 5;
+  uint64_t inverse = 1;  // of 5^18 modulo 2^64, by Newton's iteration
+  for (int k = 0; k < 6; ++k) inverse *= 2 - fiveToThe18 * inverse;
+  for (int k = 0; k < 20000; ++k) {
+    const uint64_t below = random() >> 32;  // m 5^18 mod 2^46
+    const uint64_t m = ((below * inverse) & kMask46) | ((64 + random() % 64) << 46);
+    ASSERT_EQ(below, (m * fiveToThe18) & kMask46);
+    const double x = std::ldexp(static_cast<double>(m), -64);
+    ASSERT_TRUE(x >= 0x1p-12 && x < 0x1p-11) << x;
+    values.push_back(k % 2 ? x : -x);
+  }
+  int wrong = 0;
+  for (const double x : values) {
+    char buffer[32];
+    const std::string text(buffer, FormatFloat(buffer, x));
+    char rounded[40];
+    std::snprintf(rounded, sizeof rounded, "%.14e", x);  // "-d.dddddddddddddde-04"
+    ASSERT_STREQ("e-04", std::strchr(rounded, 'e'));
+    std::string digits;
+    for (const char* p = rounded + (x < 0); *p != 'e'; ++p) {
+      if (*p != '.') digits += *p;
+    }
+    while (digits.back() == '0') digits.pop_back();
+    const std::string expected = (x < 0 ? "-0.000" : "0.000") + digits;
+    if (text != expected && ++wrong <= 5) {
+      ADD_FAILURE() << std::hexfloat << x << ": " << text << ", not " << expected;
+    }
+  }
+  EXPECT_EQ(0, wrong) << "of " << values.size();
+}
+
 // A value of at most 15 significant digits is written so that it reads back exactly, across
 // the switch between fixed and exponent notation.
 TEST(MyFuncNumber, FloatToTextRoundTripsFifteenDigitValues) {

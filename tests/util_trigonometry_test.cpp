@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "util/trigonometry.h"
 
@@ -178,6 +179,45 @@ TEST(PortableTrigonometry, NearestNearMultiplesOfHalfPi) {
   // 6381956970095103 * 2^797 lies within 2^-61 of a multiple of π/2, closer
   // than any other double.
   checkAround(std::ldexp(6381956970095103.0, 797));
+}
+
+TEST(PortableTrigonometry, NearestAFewToMillionsOfUlpsFromMultiplesOfHalfPi) {
+  // Below 2^20 the reduction by π/512 loses up to k 2^-114 of the rest (k the
+  // count of steps); near a multiple of π/2 the rest is the sine or the
+  // cosine itself, so there the digits of 2/π take over while the rest is
+  // below k 2^-42. Angles 2^2 to 2^22 ulps from the double nearest to m π/2
+  // (MPFR), both ways and both signs, for the first 200 multiples and 200
+  // more up to 2^20: every one from 4 to 64 ulps, where a rest that lost its
+  // last bits rounds wrongly once in some hundred angles, and four in each
+  // octave beyond.
+  mpfr_t halfPi, multiple;
+  mpfr_init2(halfPi, 1400);
+  mpfr_init2(multiple, 1400);
+  mpfr_const_pi(halfPi, MPFR_RNDN);
+  mpfr_mul_2si(halfPi, halfPi, -1, MPFR_RNDN);
+  std::vector<uint64_t> multiples;
+  for (uint64_t m = 1; m <= 200; ++m) multiples.push_back(m);
+  std::mt19937_64 random(20261218);
+  std::uniform_int_distribution<uint64_t> larger(201, 667000);  // 667000 π/2 < 2^20
+  for (int i = 0; i < 200; ++i) multiples.push_back(larger(random));
+  std::vector<double> ulps;
+  for (int n = 4; n <= 64; ++n) ulps.push_back(n);
+  for (int octave = 7; octave <= 22; ++octave) {
+    for (int eighth = 8; eighth < 12; ++eighth) ulps.push_back(std::ldexp(eighth, octave - 3));
+  }
+  Comparison comparison("2^2 to 2^22 ulps from m pi/2");
+  for (const uint64_t m : multiples) {
+    mpfr_mul_ui(multiple, halfPi, static_cast<unsigned long>(m), MPFR_RNDN);
+    const double nearest = mpfr_get_d(multiple, MPFR_RNDN);
+    ASSERT_LT(nearest, 0x1p20);
+    for (const double n : ulps) {
+      const double above = nearest + n * (std::nextafter(nearest, INFINITY) - nearest);
+      const double below = nearest - n * (nearest - std::nextafter(nearest, 0.0));
+      for (const double angle : {above, below, -above, -below}) comparison.Check(angle);
+    }
+  }
+  mpfr_clear(halfPi);
+  mpfr_clear(multiple);
 }
 
 TEST(PortableTrigonometry, NearestOnTheFansParameters) {

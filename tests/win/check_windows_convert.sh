@@ -116,10 +116,27 @@ check "the Linux answer keeps the single byte 0x80" has_byte_80 "$work/japanese.
 
 echo "characters outside code page 932"
 # A UTF-16 drawing's é, ß and 한 have no byte in code page 932: "?" on every
-# build, never a look-alike ("e").
-printf 'hq\r\nch 0 0 1 0 "caf\u00e9 \u00df \ud55c\r\n' | iconv -f UTF-8 -t UTF-16 \
-  >"$work/outside.txt"
+# build, never a look-alike ("e"). A circle solid makes an answer (a drawing
+# with nothing to convert is given back as it was, still in UTF-16); the
+# characters are given as UTF-8 bytes, which printf writes in any locale.
+circle='sc 0 0 10 1 0 0 6.28318530717959 100\r\n'
+printf 'hq\r\nch 0 0 1 0 "caf\xc3\xa9 \xc3\x9f \xed\x95\x9c\r\n'"$circle" |
+  iconv -f UTF-8 -t UTF-16 >"$work/outside.txt"
 like_linux outside
+has_question_marks() { LC_ALL=C grep -qF '"caf? ? ?' "$1"; }
+check "the Linux answer writes \"?\" for them" has_question_marks "$work/outside.linux"
+
+echo "look-alikes of code page 932 characters"
+# A UTF-16 drawing's 〜 ‖ − ¢ £ ¬ — ¥ ‾ lack a place in Windows' own table:
+# every build writes the character they look like (～ ∥ － ￠ ￡ ￢ ― \ ~),
+# so that Jw_cad shows them, never "?".
+printf 'hq\r\nch 0 0 1 0 "\xe3\x80\x9c\xe2\x80\x96\xe2\x88\x92\xc2\xa2\xc2\xa3\xc2\xac\xe2\x80\x94\xc2\xa5\xe2\x80\xbe\r\n'"$circle" |
+  iconv -f UTF-8 -t UTF-16 >"$work/lookalikes.txt"
+like_linux lookalikes
+has_lookalike_bytes() {
+  LC_ALL=C grep -qF $'"\x81\x60\x81\x61\x81\x7c\x81\x91\x81\x92\x81\xca\x81\x5c\x5c\x7e\r' "$1"
+}
+check "the Linux answer writes the look-alikes' bytes" has_lookalike_bytes "$work/lookalikes.linux"
 
 echo "bytes that make no character"
 # A lead byte before a byte that cannot trail it (7F, a blank, CR) fails alone
