@@ -59,9 +59,12 @@ bool AllFinite(std::initializer_list<double> values) {
 
 // The largest distance, found by sampling with the C library's sine and
 // cosine, of a point of the arc from the chord of its own piece: never more
-// than the measure.
+// than the measure. Worked out on the ellipse scaled to a larger semi-axis
+// of 1, so that no square underflows.
 double SampledDeviation(double r, double he, double sa, double da, int32_t n) {
-  const double a = std::fabs(r), b = std::fabs(r * he);
+  const double unit = std::max(std::fabs(r), std::fabs(r * he));
+  if (unit == 0) return 0;
+  const double a = std::fabs(r) / unit, b = std::fabs(r * he) / unit;
   const double step = da / n;
   double worst = 0;
   for (int32_t k = 0; k < n; ++k) {
@@ -78,7 +81,7 @@ double SampledDeviation(double r, double he, double sa, double da, int32_t n) {
       worst = std::max(worst, std::hypot(px - f * dx, py - f * dy));
     }
   }
-  return worst;
+  return worst * unit;
 }
 
 }  // namespace
