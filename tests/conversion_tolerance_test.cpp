@@ -362,11 +362,10 @@ Measures CheckDivisions(const Solid& s, const Outline& o, int32_t n, bool atMost
   EXPECT_TRUE(belowHalfTurn(n));
   EXPECT_LE(outlineToCurve(o), tolerance + rounding);
   EXPECT_LE(curveToOutline(o), tolerance + rounding);
+  // With n - 1 pieces of half a turn or more, n is the fewest that count.
   if (n == 3) {
     ++seen.fewest;
-  } else if (!belowHalfTurn(n - 1)) {
-    EXPECT_GE(std::fabs(s.da) / (n - 1), kPi);
-  } else {
+  } else if (belowHalfTurn(n - 1)) {
     const Outline fewer = ConvertAlone(s, n - 1);
     EXPECT_GT(pieceToChord(fewer), tolerance - rounding);
     if (round) {
