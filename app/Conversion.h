@@ -152,7 +152,8 @@ struct SolidDivisions {
 
 /// The divisions of a circle solid's fan: `sep` (clamped to 3..999), or in
 /// tolerance mode the fewest from 3 to that many that keep the chords of its
-/// curve within the tolerance (FewestChordDivisions). The other edges of every
+/// curve and the curve within the tolerance of each other, both ways
+/// (FewestChordDivisions). The other edges of every
 /// kind are exact: the radii of sectors and full circles, the chord of a
 /// segment, the tangents of an outside-of-circle solid all run to the apex the
 /// fan is built around.

@@ -6,12 +6,13 @@
 # Copy that over fuzz/corpus/<target>/ to keep it. Crashes are written to
 # work/crash-<target>-*.
 #   fuzz/run-fuzzers.sh [work-dir] [target...]   targets: numbers cli settings reader pieces
+#                                                 divisions
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(realpath -m "${1:-/tmp/tamsu-fuzz}")
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(numbers cli settings reader pieces)
+[ ${#targets[@]} -eq 0 ] && targets=(numbers cli settings reader pieces divisions)
 seconds=${SECONDS_PER_TARGET:-600}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DTAMSU_FUZZ=ON \
@@ -36,6 +37,7 @@ for t in "${targets[@]}"; do
     cli) dict=cli.dict max=512 ;;
     settings) dict=settings.dict max=1024 ;;
     pieces) dict=pieces.dict max=4096 ;;
+    divisions) dict=divisions.dict max=512 ;;
     *) echo "unknown target $t" >&2; exit 2 ;;
   esac
   nice -n 19 "$root/build-fuzz/fuzz/fuzz_$t" -dict="$root/fuzz/$dict" -max_len=$max \

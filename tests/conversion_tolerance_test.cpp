@@ -3,11 +3,12 @@
 //
 // What the code guarantees, and so what these tests hold it to: with n
 // divisions, every point of every chord lies within the tolerance of the
-// curve (the distance from the outline to the curve); and with n - 1 the
-// curve strays farther than the tolerance from the line of some chord (the
-// sagitta), unless n is 3 or the most. For a circle those two measures are one;
-// for an ellipse the sagitta is the larger, so n - 1 divisions of an ellipse
-// may still keep the outline within the tolerance by the first measure.
+// curve and every point of the curve within the tolerance of the outline (the
+// distance between the two, both ways); and with n - 1 some piece of the curve
+// strays farther than the tolerance from its own chord, unless n is 3 or the
+// most. For a circle those measures are one; for an ellipse a point of the
+// curve may lie nearer another piece's chord than its own, so n - 1 divisions
+// of an ellipse may still keep the outline within the tolerance both ways.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,13 +125,6 @@ double DistanceToCurve(const Ellipse& e, Xy q, double lo, double hi) {
   return best;
 }
 
-double LineDistance(Xy p, Xy a, Xy b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double length = std::hypot(dx, dy);
-  if (length == 0) return Distance(p, a);
-  return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
-}
-
 // The straight pieces of an outline that stand for the curve, in order.
 struct Piece {
   Xy a, b;
@@ -155,16 +149,72 @@ double OutlineDeviation(const Ellipse& e, double sa, double da, const std::vecto
   return worst;
 }
 
-// The largest distance of the curve, sampled along each piece's parameters
-// (its middle among them), from the line of the piece's chord: the sagitta.
-double Sagitta(const Ellipse& e, double sa, double da, const std::vector<Piece>& pieces) {
+double SegmentDistance(Xy p, Xy a, Xy b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  if (length2 == 0) return Distance(p, a);
+  const double f = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0);
+  return Distance(p, {a.x + f * dx, a.y + f * dy});
+}
+
+// The largest distance of the curve from the chord of its own piece: the
+// curve is sampled along each piece's parameters (its middle among them), and
+// about the farthest sample of a piece that comes near the largest so far a
+// golden-section search finds the farthest point. A piece whose curve runs out
+// beyond an end of its chord is measured to that end.
+double PieceDistance(const Ellipse& e, double sa, double da, const std::vector<Piece>& pieces) {
   constexpr int kSamples = 16;
   const double step = da / static_cast<double>(pieces.size());
   double worst = 0;
   for (size_t k = 0; k < pieces.size(); ++k) {
+    const double t0 = sa + static_cast<double>(k) * step;
+    const auto distance = [&](double t) {
+      return SegmentDistance(e.At(t), pieces[k].a, pieces[k].b);
+    };
+    int best = 0;
+    double bestDistance = 0;
     for (int s = 0; s <= kSamples; ++s) {
-      const double t = sa + (static_cast<double>(k) + static_cast<double>(s) / kSamples) * step;
-      worst = std::max(worst, LineDistance(e.At(t), pieces[k].a, pieces[k].b));
+      const double d = distance(t0 + static_cast<double>(s) / kSamples * step);
+      if (d > bestDistance) best = s, bestDistance = d;
+    }
+    worst = std::max(worst, bestDistance);
+    if (bestDistance < 0.5 * worst) continue;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double a = t0 + static_cast<double>(std::max(best - 1, 0)) / kSamples * step;
+    double b = t0 + static_cast<double>(std::min(best + 1, kSamples)) / kSamples * step;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = distance(c), fd = distance(d);
+    for (int i = 0; i < 48; ++i) {
+      if (fc > fd) {
+        b = d, d = c, fd = fc;
+        c = b - g * (b - a), fc = distance(c);
+      } else {
+        a = c, c = d, fc = fd;
+        d = a + g * (b - a), fd = distance(d);
+      }
+    }
+    worst = std::max({worst, fc, fd});
+  }
+  return worst;
+}
+
+// The largest distance of the curve, sampled along each piece's parameters,
+// from the outline about it: the piece's chord and its neighbours'. What it
+// finds is never more than the distance from the curve to the outline's
+// pieces there.
+double CurveDeviation(const Ellipse& e, double sa, double da, const std::vector<Piece>& pieces) {
+  constexpr int kSamples = 32;
+  const double step = da / static_cast<double>(pieces.size());
+  double worst = 0;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    for (int s = 1; s < kSamples; ++s) {
+      const Xy p = e.At(sa + (static_cast<double>(k) + static_cast<double>(s) / kSamples) * step);
+      double nearest = SegmentDistance(p, pieces[k].a, pieces[k].b);
+      if (k > 0) nearest = std::min(nearest, SegmentDistance(p, pieces[k - 1].a, pieces[k - 1].b));
+      if (k + 1 < pieces.size()) {
+        nearest = std::min(nearest, SegmentDistance(p, pieces[k + 1].a, pieces[k + 1].b));
+      }
+      worst = std::max(worst, nearest);
     }
   }
   return worst;
@@ -270,6 +320,63 @@ double ScaleOf(const Drawing& d, int32_t group) {
   return s > 0 ? s : 1;  // an empty or negative scale counts as 1:1
 }
 
+// Which checks CheckDivisions made: the solid got the most, the fewest, or
+// one division fewer was measured.
+struct Measures {
+  int atMost = 0;
+  int fewest = 0;
+  int fewer = 0;
+};
+
+// Holds the n divisions of solid `s`, whose fan or band is `o`, to the
+// tolerance: every point of the outline lies within it of the curve and every
+// point of the curve within it of the outline, both curves of a ring; with
+// n - 1 divisions some piece of the curve strays farther from its chord than
+// the tolerance (for a circle also from the whole outline), unless n is 3; a
+// solid that got the most strays farther with the most.
+Measures CheckDivisions(const Solid& s, const Outline& o, int32_t n, bool atMost, int32_t most,
+                        double tolerance, double rounding) {
+  Measures seen;
+  const bool ring = s.kind >= 4;
+  const Ellipse outer{s.cx, s.cy, s.r, s.he, s.ka};
+  const auto both = [&](const Outline& pieces, auto measure) {
+    return ring ? std::max(measure(outer, s.sa, s.da, pieces.outer),
+                           measure(Inner(s), s.sa, s.da, pieces.inner))
+                : measure(outer, s.sa, s.da, pieces.outer);
+  };
+  const auto outlineToCurve = [&](const Outline& pieces) { return both(pieces, OutlineDeviation); };
+  const auto curveToOutline = [&](const Outline& pieces) { return both(pieces, CurveDeviation); };
+  const auto pieceToChord = [&](const Outline& pieces) { return both(pieces, PieceDistance); };
+  const bool round = std::fabs(s.he) == 1 && (!ring || std::fabs(Inner(s).he) == 1);
+  // A step of half a turn or more is never taken for within the tolerance
+  // (its chord may stand for any part of the curve).
+  const auto belowHalfTurn = [&](int32_t pieces) { return std::fabs(s.da) / pieces < kPi; };
+  if (atMost) {
+    ++seen.atMost;
+    EXPECT_EQ(most, n);
+    if (belowHalfTurn(n)) {
+      EXPECT_GT(pieceToChord(o), tolerance - rounding);
+    }
+    return seen;
+  }
+  EXPECT_TRUE(belowHalfTurn(n));
+  EXPECT_LE(outlineToCurve(o), tolerance + rounding);
+  EXPECT_LE(curveToOutline(o), tolerance + rounding);
+  // With n - 1 pieces of half a turn or more, n is the fewest that count.
+  if (n == 3) {
+    ++seen.fewest;
+  } else if (belowHalfTurn(n - 1)) {
+    const Outline fewer = ConvertAlone(s, n - 1);
+    EXPECT_GT(pieceToChord(fewer), tolerance - rounding);
+    if (round) {
+      EXPECT_GT(outlineToCurve(fewer), tolerance - rounding);
+      EXPECT_GT(curveToOutline(fewer), tolerance - rounding);
+    }
+    ++seen.fewer;
+  }
+  return seen;
+}
+
 TEST(ConversionTolerance, EveryOutlineWithinTheToleranceAndOneDivisionFewerBeyondIt) {
   Random random(20261217);
   const double kScales[] = {1, 50, 100, 1000, 0, -20, 0.5, 1e4, 200, 30};
@@ -332,43 +439,10 @@ TEST(ConversionTolerance, EveryOutlineWithinTheToleranceAndOneDivisionFewerBeyon
       EXPECT_LT(Distance(o.outer.front().a, outer.At(s.sa)), rounding + 1e-9 * s.r);
       EXPECT_LT(Distance(o.outer.back().b, outer.At(s.sa + s.da)), rounding + 1e-9 * s.r);
 
-      const auto sagitta = [&](const Outline& pieces) {
-        return ring ? std::max(Sagitta(outer, s.sa, s.da, pieces.outer),
-                               Sagitta(Inner(s), s.sa, s.da, pieces.inner))
-                    : Sagitta(outer, s.sa, s.da, pieces.outer);
-      };
-      const bool round = std::fabs(s.he) == 1 && (!ring || std::fabs(Inner(s).he) == 1);
-      // A step of more than half a turn is never taken for within the
-      // tolerance (its chord may stand for any part of the curve).
-      const auto halfTurnOrLess = [&](int32_t pieces) { return std::fabs(s.da) / pieces <= kPi; };
-      if (divisions.atMost) {
-        ++atMostSeen;
-        EXPECT_EQ(d.most, n);
-        if (halfTurnOrLess(n)) {
-          EXPECT_GT(sagitta(o), tolerance - rounding);
-        }
-      } else {
-        const double deviation = ring ? std::max(OutlineDeviation(outer, s.sa, s.da, o.outer),
-                                                 OutlineDeviation(Inner(s), s.sa, s.da, o.inner))
-                                      : OutlineDeviation(outer, s.sa, s.da, o.outer);
-        EXPECT_LE(deviation, tolerance + rounding);
-        if (n == 3) {
-          ++fewestSeen;
-        } else if (!halfTurnOrLess(n - 1)) {
-          EXPECT_GT(std::fabs(s.da) / (n - 1), kPi);
-        } else {
-          const Outline fewer = ConvertAlone(s, n - 1);
-          EXPECT_GT(sagitta(fewer), tolerance - rounding);
-          if (round) {
-            const double fewerDeviation =
-                ring ? std::max(OutlineDeviation(outer, s.sa, s.da, fewer.outer),
-                                OutlineDeviation(Inner(s), s.sa, s.da, fewer.inner))
-                     : OutlineDeviation(outer, s.sa, s.da, fewer.outer);
-            EXPECT_GT(fewerDeviation, tolerance - rounding);
-          }
-          ++fewerChecked;
-        }
-      }
+      const Measures m = CheckDivisions(s, o, n, divisions.atMost, d.most, tolerance, rounding);
+      atMostSeen += m.atMost;
+      fewestSeen += m.fewest;
+      fewerChecked += m.fewer;
       ++checked;
     }
     EXPECT_EQ(jg->EntSld3.size(), next3);
@@ -381,10 +455,69 @@ TEST(ConversionTolerance, EveryOutlineWithinTheToleranceAndOneDivisionFewerBeyon
   EXPECT_GT(fewestSeen, 500);
 }
 
+// Strongly flattened ellipses (0.05 and 20 among them), tilted, over
+// negative and long spans, as circle solids of every shape and as rings: the
+// outline within the tolerance of the curve and the curve within the
+// tolerance of the outline, and one division fewer beyond it. Where a piece
+// holds an end of the larger axis, its curve runs out beyond its chord's end,
+// and that end, not the chord's line, is what the curve's points are nearest.
+TEST(ConversionTolerance, FlattenedEllipsesWithinTheToleranceBothWays) {
+  Random random(20261218);
+  const double kFlattenings[] = {0.05, 20, -0.05, 1.0 / 3, 8};
+  int fewerChecked = 0, atMostSeen = 0, fewestSeen = 0;
+  for (int i = 0; i < 240; ++i) {
+    Solid s{};
+    s.kind = random.Pick(6);
+    s.att.Col = 1;
+    s.r = random.LogUniform(0.1, 1e4);
+    s.cx = random.Uniform(-1e3, 1e3);
+    s.cy = random.Uniform(-1e3, 1e3);
+    const int flattening = random.Pick(8);
+    s.he = flattening < 5   ? kFlattenings[flattening]
+           : flattening < 7 ? random.LogUniform(0.01, 0.2)
+                            : random.LogUniform(5, 100);
+    s.ka = random.Uniform(-kTurn, kTurn);
+    s.sa = random.Uniform(-10, 10);
+    const double sign = random.Pick(3) == 0 ? -1 : 1;
+    const int span = random.Pick(4);
+    s.da = s.kind == 0 || span == 0 ? sign * kTurn
+           : span == 1              ? sign * random.Uniform(kTurn, 3 * kTurn)
+                                    : sign * random.Uniform(0.1, kTurn);
+    s.ri = s.r * random.Uniform(0.05, 0.95);
+    // Tolerances from a ten-thousandth to a third of the larger semi-axis;
+    // now and then a most below the need.
+    const double tolerance = random.LogUniform(1e-4, 0.3) * s.r * std::max(1.0, std::fabs(s.he));
+    const int32_t most = random.Pick(5) == 0 ? 3 + random.Pick(60) : 999;
+    std::ostringstream trace;
+    trace << "solid " << i << " kind " << s.kind << " r " << s.r << " he " << s.he << " sa " << s.sa
+          << " da " << s.da << " tolerance " << tolerance << " most " << most;
+    SCOPED_TRACE(trace.str());
+
+    auto jg = Model({u"bz"});
+    Append(*jg, s);
+    const ConversionChoices choices = ByTolerance(tolerance, most);
+    const NewSolidCount count = CountNewSolids(*jg, choices);
+    const int32_t n = static_cast<int32_t>(count.triangles + count.quadrilaterals);
+    ASSERT_TRUE(ConvertSolidsInModel(*jg, choices).ok);
+    const bool ring = s.kind >= 4;
+    const Outline o = PiecesOf(*jg, 0, static_cast<size_t>(n), ring);
+    const double rounding = 1e-9 * tolerance + 1e-12 * (std::fabs(s.cx) + std::fabs(s.cy) +
+                                                        s.r * (1 + std::fabs(s.he)));
+    const Measures m = CheckDivisions(s, o, n, count.atMost == 1, most, tolerance, rounding);
+    atMostSeen += m.atMost;
+    fewestSeen += m.fewest;
+    fewerChecked += m.fewer;
+  }
+  // The cases reach every branch.
+  EXPECT_GT(fewerChecked, 120);
+  EXPECT_GT(atMostSeen, 10);
+  EXPECT_GT(fewestSeen, 10);
+}
+
 // Worked cases. The counts of circles are ceil(span / (2 acos(1 - tol / r))),
 // the sagitta r (1 - cos(step / 2)) solved for the step; those of ellipses
-// were found by measuring the chords' sagittas of every count from 3 up
-// (independently of this code, by dense sampling at 30 digits).
+// were found by measuring the chords of every count from 3 up (independently
+// of this code, by dense sampling at 30 digits).
 TEST(ConversionTolerance, WorkedCases) {
   struct Case {
     const char* name;
@@ -502,6 +635,23 @@ TEST(ConversionTolerance, WorkedCases) {
       {"needs more than 999", {kScales}, 0, 0, 1e6, 1, 0, 0, kTurn, 0, 0.05, 999, 999, true},
       {"needs more than the most", {kScales}, 2, 0, 2000, 1, 0, 0, kTurn, 0, 0.05, 24, 24, true},
       {"most above the need", {kScales}, 2, 0, 2000, 1, 0, 0, kTurn, 0, 0.05, 45, 45, false},
+      // A tall ellipse, 1 wide and 20 high: 3 pieces keep every chord within
+      // 0.996 of the curve, but its tips at (0, +-20) lie 2.73 from their fan;
+      // 4 pieces end at the tips.
+      {"tall ellipse, its tips within the tolerance",
+       {u"bz"},
+       0,
+       0,
+       1,
+       20,
+       0,
+       0,
+       kTurn,
+       0,
+       1,
+       999,
+       4,
+       false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -519,6 +669,73 @@ TEST(ConversionTolerance, WorkedCases) {
     const ConversionResult result = ConvertSolids(*jg, choices);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(c.divisions, result.triangles + result.quadrilaterals);
+  }
+}
+
+// Rings whose inner radius exceeds the outer one (the reader keeps them), so
+// that the inner curve decides: an "sg" ring's is flattened to keep the band
+// equally wide, (10 * 0.5 - 10) / 100 + 1 = 0.95, an "so" ring's keeps 0.5.
+// The counts were found by measuring the chords of every count from 3 up
+// (independently of this code, by dense sampling at 25 digits).
+TEST(ConversionTolerance, InnerCurveOfARingFlattenedAsItsBand) {
+  struct Case {
+    std::u16string_view line;
+    int32_t divisions;
+  };
+  const Case kCases[] = {
+      {u"sg 0 0 10 0.5 0.3 1.0471975511965976 1.0471975511965976 100", 17},  // 100 by 95
+      {u"so 0 0 10 0.5 0.3 1.0471975511965976 1.0471975511965976 100", 13},  // 100 by 50
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.line.begin(), c.line.end()));
+    auto jg = Model({u"hq", c.line});
+    ASSERT_EQ(1, jg->EntSldON() + jg->EntSldGN());
+    const ConversionChoices choices = ByTolerance(0.05);
+    const NewSolidCount count = CountNewSolids(*jg, choices);
+    EXPECT_EQ(c.divisions, count.quadrilaterals);
+    EXPECT_EQ(0, count.atMost);
+    const ConversionResult result = ConvertSolids(*jg, choices);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(c.divisions, result.quadrilaterals);
+  }
+}
+
+// No step of half a turn or more counts as within any tolerance, however
+// large: a sector of three turns gets 7 pieces, not 3 steps of a whole turn
+// whose triangles would all be degenerate (and dropped by the writer).
+TEST(ConversionTolerance, NoStepOfHalfATurnOrMore) {
+  struct Case {
+    const char* name;
+    int kind;  // as Solid::kind
+    double he, da, tolerance;
+    int32_t divisions;
+  };
+  const Case kCases[] = {
+      {"sector of three turns, tolerance twice the radius", 1, 1, 18.84955592153876, 2, 7},
+      {"sector of three turns, a huge tolerance", 1, 1, 6 * kPi, 1e9, 7},
+      {"sector of two turns backwards: 4 would be steps of half a turn", 1, 1, -4 * kPi, 5, 5},
+      {"full circle", 0, 1, kTurn, 1e9, 3},
+      {"ellipse, one and a half turns", 1, 0.3, 3 * kPi, 1e9, 4},
+      {"so ring of one and a half turns", 4, 1, -3 * kPi, 1e9, 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto jg = Model({u"bz"});
+    Solid s{};
+    s.kind = c.kind;
+    s.r = 1, s.he = c.he, s.da = c.da, s.ri = 0.5;
+    s.cx = 10, s.cy = -5;
+    Append(*jg, s);
+    const ConversionChoices choices = ByTolerance(c.tolerance);
+    const NewSolidCount count = CountNewSolids(*jg, choices);
+    EXPECT_EQ(c.divisions, count.triangles + count.quadrilaterals);
+    EXPECT_EQ(0, count.atMost);
+    ASSERT_TRUE(ConvertSolidsInModel(*jg, choices).ok);
+    const bool ring = c.kind >= 4;
+    const Outline o = PiecesOf(*jg, 0, static_cast<size_t>(c.divisions), ring);
+    // Every piece a true triangle or quadrilateral: its rim points apart.
+    for (const Piece& p : o.outer) EXPECT_GT(Distance(p.a, p.b), 0.5);
+    for (const Piece& p : o.inner) EXPECT_GT(Distance(p.a, p.b), 0.25);
   }
 }
 
@@ -663,6 +880,98 @@ TEST(ConversionTolerance, RefusedBeyondTheEntityLimit) {
     EXPECT_EQ(c.ok ? 139 : 4, jg->EntN());
     EXPECT_EQ(c.ok ? 135 : 0, jg->EntSld3N());
     EXPECT_EQ(c.ok, !jg->t_Mem.empty());
+  }
+}
+
+// Solids of absurd angles, spans and sizes end with a defined count, the
+// same before OK as in the conversion: a start of any size counts as the same
+// start less whole half turns (the curve repeats after half a turn), a span
+// of no length gets the fewest, one that even the most divisions cut into
+// steps of half a turn or more gets the most, and so does a size or angle
+// that is not a number. Registered with a time limit, so that a loop without
+// end fails the test instead of stalling the run.
+TEST(ConversionToleranceBounded, AbsurdAnglesSpansAndSizesEndWithADefinedCount) {
+  constexpr int32_t kAsReducedStart = -1;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::u16string_view line;  // read after "hq" and "bz"; empty: `solid`
+    Solid solid;               // for values the reader never gives
+    int32_t divisions;         // or kAsReducedStart
+    bool atMost;
+  };
+  const auto solid = [](int kind, double r, double he, double sa, double da, double ri) {
+    Solid s{};
+    s.kind = kind, s.r = r, s.he = he, s.sa = sa, s.da = da, s.ri = ri;
+    return s;
+  };
+  const Case kCases[] = {
+      {"start 1e17", u"sc 0 0 100 0.5 0 1e17 1 100", {}, kAsReducedStart, false},
+      {"no span, 17 turns on", u"sc 0 0 100 0.5 0 53.40707511102648 0 100", {}, 3, false},
+      {"so ring, start 1e17", u"so 0 0 100 0.5 0 1e17 1 50", {}, kAsReducedStart, false},
+      {"start 1e15", u"sc 0 0 100 0.5 0 1e15 1 0", {}, kAsReducedStart, false},
+      {"start 1e300, tilted", u"sc 0 0 100 0.5 0.4 1e300 1 0", {}, kAsReducedStart, false},
+      {"start -1e300, segment", u"sc 0 0 100 0.5 0 -1e300 2 5", {}, kAsReducedStart, false},
+      {"start -1e17, a whole turn",
+       u"sc 0 0 100 0.5 0 -1e17 6.283185307179586 100",
+       {},
+       kAsReducedStart,
+       false},
+      {"sg ring, start 1e200", u"sg 0 0 100 0.5 0 1e200 3 60", {}, kAsReducedStart, false},
+      // ceil(2 pi / (2 acos(1 - 1 / 100))) wherever the circle starts.
+      {"circle, start 1e300", u"sc 0 0 100 1 0 1e300 6.283185307179586 100", {}, 23, false},
+      {"span tiny", u"sc 0 0 100 0.5 0 1 1e-300 0", {}, 3, false},
+      {"span -tiny", u"sc 0 0 100 0.5 0 1 -1e-300 0", {}, 3, false},
+      {"span 1e17", u"sc 0 0 100 0.5 0 1 1e17 0", {}, 999, true},
+      {"span -1e300, so ring", u"so 0 0 100 0.5 0 1 -1e300 50", {}, 999, true},
+      {"span of 999 half turns", u"sc 0 0 100 0.5 0 0 3138.4510609362032 0", {}, 999, true},
+      // Flattened to a line: 3 pieces leave the end (-100, 0) 50 from its
+      // piece's chord of one point; 4 end at both ends and lie on the curve.
+      {"flattening 0", u"sc 0 0 100 0 0 0 6.283185307179586 100", {}, 4, false},
+      {"flattening 1e-300", u"sc 0 0 100 1e-300 0 0 6.283185307179586 100", {}, 4, false},
+      // 100 wide and 1e302 tall: only counts that end pieces at both tips
+      // (multiples of 4) keep them within reach, and the pieces beside a tip
+      // stray 100 tan(step / 4), within 1 for steps up to 4 atan(0.01): 158
+      // pieces at least, so 160.
+      {"flattening 1e300", u"sc 0 0 100 1e300 0 0 6.283185307179586 100", {}, 160, false},
+      {"size overflows", u"sc 0 0 1e200 1e200 0 0 6.283185307179586 100", {}, 999, true},
+      {"start NaN", u"", solid(1, 100, 0.5, nan, 1, 0), 999, true},
+      {"span infinite", u"", solid(1, 100, 0.5, 0, inf, 0), 999, true},
+      {"span -infinite, sg ring", u"", solid(5, 100, 0.5, 0, -inf, 50), 999, true},
+      {"span NaN", u"", solid(0, 100, 0.5, 0, nan, 0), 999, true},
+      {"flattening NaN", u"", solid(2, 100, nan, 0, 1, 0), 999, true},
+      {"radius infinite", u"", solid(3, inf, 0.5, 0, 1, 0), 999, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto jg = c.line.empty() ? Model({u"hq", u"bz"}) : Model({u"hq", u"bz", c.line});
+    if (c.line.empty()) Append(*jg, c.solid);
+    ASSERT_EQ(1, jg->EntSldCN() + jg->EntSldON() + jg->EntSldGN());
+    const ConversionChoices choices = ByTolerance(1);
+    const NewSolidCount count = CountNewSolids(*jg, choices);
+    const int64_t made = count.triangles + count.quadrilaterals;
+    EXPECT_EQ(c.atMost ? 1 : 0, count.atMost);
+    if (c.divisions != kAsReducedStart) {
+      EXPECT_EQ(c.divisions, made);
+    } else {
+      EXPECT_GE(made, 3);
+      EXPECT_LT(made, 999);
+      SolidDivisions reduced;
+      if (jg->EntSldCN() == 1) {
+        TJwwEntSldC s = jg->EntSldC[0];
+        s.sa = std::fmod(s.sa, kPi);
+        reduced = CircleSolidDivisions(*jg, s, choices);
+      } else {
+        const bool sg = jg->EntSldGN() == 1;
+        TJwwEntSldD s = sg ? jg->EntSldG[0] : jg->EntSldO[0];
+        s.sa = std::fmod(s.sa, kPi);
+        reduced = RingSolidDivisions(*jg, s, sg, choices);
+      }
+      EXPECT_EQ(reduced.divisions, made);
+      EXPECT_FALSE(reduced.atMost);
+    }
+    EXPECT_TRUE(ConvertSolids(*jg, choices).ok);
   }
 }
 

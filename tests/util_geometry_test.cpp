@@ -152,38 +152,68 @@ TEST(GeometryTangentCorner, MeetsWhereTheEndTangentsCross) {
 
 namespace {
 
-TEST(GeometryChordSagitta, FarthestPointOfTheCurveFromEachChordsLine) {
+// The expected values of the pieces that run out beyond their chords were
+// measured independently, by sampling both ways at 30 digits.
+TEST(GeometryChordDeviation, LargestDistanceBothWaysBetweenArcAndChords) {
   struct Case {
     const char* name;
     double r, he, sa, da;
     int32_t n;
     double expected;
+    double closeness;  // relative: 1e-14 for a height, 1e-12 where the farthest point is searched
   };
+  const double inf = std::numeric_limits<double>::infinity();
   const double c8 = 1 - std::cos(kPi / 8);  // the bulge of a step of pi / 4
   const Case kCases[] = {
-      {"circle, four pieces", 1, 1, 0, 2 * kPi, 4, 1 - std::cos(kPi / 4)},
-      {"circle, backwards", 1, 1, 3, -2 * kPi, 4, 1 - std::cos(kPi / 4)},
-      {"negative radius", -1, 1, 0, 2 * kPi, 4, 1 - std::cos(kPi / 4)},
+      {"circle, four pieces", 1, 1, 0, 2 * kPi, 4, 1 - std::cos(kPi / 4), 1e-14},
+      {"circle, backwards", 1, 1, 3, -2 * kPi, 4, 1 - std::cos(kPi / 4), 1e-14},
+      {"negative radius", -1, 1, 0, 2 * kPi, 4, 1 - std::cos(kPi / 4), 1e-14},
+      {"circle, a start of any size", 1, 1, 1e300, 2 * kPi, 4, 1 - std::cos(kPi / 4), 1e-14},
       // An ellipse 2 by 1: a piece about the end of the larger axis bulges as
       // the circle of radius 2 does, one about the smaller axis as that of 1.
-      {"about the larger axis", 2, 0.5, -kPi / 8, kPi / 4, 1, 2 * c8},
-      {"about the smaller axis", 2, 0.5, kHalfPi - kPi / 8, kPi / 4, 1, 1 * c8},
-      {"taller than wide", 1, 2, kHalfPi - kPi / 8, kPi / 4, 1, 2 * c8},
-      {"negative flattening", 2, -0.5, kPi - kPi / 8, kPi / 4, 1, 2 * c8},
+      {"about the larger axis", 2, 0.5, -kPi / 8, kPi / 4, 1, 2 * c8, 1e-14},
+      {"about the smaller axis", 2, 0.5, kHalfPi - kPi / 8, kPi / 4, 1, 1 * c8, 1e-14},
+      {"taller than wide", 1, 2, kHalfPi - kPi / 8, kPi / 4, 1, 2 * c8, 1e-14},
+      {"negative flattening", 2, -0.5, kPi - kPi / 8, kPi / 4, 1, 2 * c8, 1e-14},
       // Eight pieces of the whole ellipse: middles at odd eighths of pi / 4
       // off the axes, the worst next to the larger axis's ends.
       {"whole ellipse", 2, 0.5, 0, 2 * kPi, 8,
-       c8 * 2 * 1 / std::sqrt(4 * std::pow(std::sin(kPi / 8), 2) + std::pow(std::cos(kPi / 8), 2))},
-      {"steps over half a turn", 3, 0.5, 0, 2 * kPi, 1, 6},
-      {"flat to a line", 3, 0, 0, 2 * kPi, 5, 0},
-      {"no radius", 0, 1, 0, 2 * kPi, 5, 0},
+       c8 * 2 * 1 / std::sqrt(4 * std::pow(std::sin(kPi / 8), 2) + std::pow(std::cos(kPi / 8), 2)),
+       1e-14},
+      // An ellipse 1 wide and 20 tall in three pieces: the curve runs out
+      // beyond a chord's end to its tip at (0, 20), 2.73 from the fan, while
+      // no point lies farther than 0.996 from a chord's line.
+      {"tall ellipse, three pieces", 1, 20, 0, 2 * kPi, 3, 2.7266153836935992775, 1e-12},
+      // One piece holding a tip 0.3 from its start, and its mirror image.
+      {"a tip near the start", 1, 20, kHalfPi - 0.3, 1.5, 1, 0.94363718130930470958, 1e-12},
+      {"a tip near the end", 1, 20, kHalfPi - 1.2, 1.5, 1, 0.94363718130930470958, 1e-12},
+      {"flat, a tip off the middle", 1, 0.05, -0.2, 0.6, 1, 0.022590585858032685113, 1e-12},
+      // Flattened to a line the chords lie on the curve, but its end at
+      // (-3, 0) lies in the piece from 4 pi / 5 to 6 pi / 5, whose chord is
+      // the one point 3 cos(4 pi / 5): 3 (1 - cos(pi / 5)) from it.
+      {"flat to a line", 3, 0, 0, 2 * kPi, 5, 3 * (1 - std::cos(kPi / 5)), 1e-12},
+      {"no radius", 0, 1, 0, 2 * kPi, 5, 0, 0},
+      {"no span", 2, 0.5, 1, 0, 3, 0, 0},
+      // No step of half a turn or more counts as within any tolerance.
+      {"steps over half a turn", 3, 0.5, 0, 2 * kPi, 1, inf, 0},
+      {"a step of exactly half a turn", 1, 1, 0, kPi, 1, inf, 0},
+      {"a step of half a turn, flat", 1, 0, 0, -3 * kPi, 3, inf, 0},
+      {"just under half a turn", 1, 1, 0, std::nextafter(kPi, 0.0), 1, 1, 1e-14},
+      {"radius NaN", std::numeric_limits<double>::quiet_NaN(), 1, 0, 1, 3, inf, 0},
+      {"start infinite", 1, 1, inf, 1, 3, inf, 0},
+      {"size overflows", 1e300, 1e10, 0, 1, 3, inf, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NEAR(c.expected, ChordSagitta(c.r, c.he, c.sa, c.da, c.n), 1e-14 * (1 + c.expected));
+    const double deviation = ChordDeviation(c.r, c.he, c.sa, c.da, c.n);
+    if (std::isinf(c.expected)) {
+      EXPECT_EQ(c.expected, deviation);
+      continue;
+    }
+    // Never below the distance, and close above it.
+    EXPECT_GE(deviation, c.expected * (1 - 1e-15));
+    EXPECT_LE(deviation, c.expected * (1 + c.closeness));
   }
-  EXPECT_EQ(std::numeric_limits<double>::infinity(),
-            ChordSagitta(std::numeric_limits<double>::quiet_NaN(), 1, 0, 1, 3));
 }
 
 TEST(GeometryFewestChordDivisions, FewestThatFitOrTheMost) {
@@ -195,6 +225,12 @@ TEST(GeometryFewestChordDivisions, FewestThatFitOrTheMost) {
     bool reached;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  // The sagitta of a circle of radius 2000 at 45 pieces of a turn (4.87), and
+  // the measure of the tall ellipse at 4 pieces: each tolerance exactly a
+  // measure, which its count must reach.
+  const double at45 = ChordDeviation(2000, 1, 0, 2 * kPi, 45);
+  const double tallAt4 = ChordDeviation(1, 20, 0, 2 * kPi, 4);
   const Case kCases[] = {
       // ceil(2 pi / (2 acos(1 - 5 / 2000))) = ceil(44.4)
       {"circle", 5, 0, 2 * kPi, 2000, 1, 0, 1, 999, 45, true},
@@ -202,14 +238,24 @@ TEST(GeometryFewestChordDivisions, FewestThatFitOrTheMost) {
       {"most is enough", 5, 0, 2 * kPi, 2000, 1, 0, 1, 45, 45, true},
       {"most falls short", 5, 0, 2 * kPi, 2000, 1, 0, 1, 44, 44, false},
       {"tolerance beyond the size", 100, 0, 2 * kPi, 10, 1, 0, 1, 999, 3, true},
-      // Three turns: the fewest steps of at most half a turn are six.
-      {"three turns, tolerance between the size and twice", 15, 0, 6 * kPi, 10, 1, 0, 1, 999, 6,
+      {"tolerance exactly the sagitta", at45, 0, 2 * kPi, 2000, 1, 0, 1, 999, 45, true},
+      {"tolerance exactly the measure, ellipse", tallAt4, 0, 2 * kPi, 1, 20, 0, 1, 999, 4, true},
+      // Three turns: the fewest steps below half a turn are seven, whatever
+      // the tolerance; six would be steps of exactly half a turn.
+      {"three turns, tolerance between the size and twice", 15, 0, 6 * kPi, 10, 1, 0, 1, 999, 7,
        true},
-      {"three turns, tolerance of twice the size", 20, 0, 6 * kPi, 10, 1, 0, 1, 999, 3, true},
+      {"three turns, tolerance of twice the size", 20, 0, 6 * kPi, 10, 1, 0, 1, 999, 7, true},
+      {"three turns, infinite tolerance", inf, 0, 6 * kPi, 10, 1, 0, 1, 999, 7, true},
+      {"more half turns than the most", 1, 0, 40 * kPi, 10, 1, 0, 1, 40, 40, false},
+      // The tall ellipse: 3 pieces keep every chord within 0.996 of the curve,
+      // but the tips lie 2.73 from the outline.
+      {"tall ellipse, tolerance 1", 1, 0, 2 * kPi, 1, 20, 0, 1, 999, 4, true},
       {"most below three", 5, 0, 2 * kPi, 2000, 1, 0, 1, 1, 3, false},
+      {"most above 999", 1e-9, 0, 2 * kPi, 2000, 1, 0, 1, 5000, 999, false},
       {"tolerance 0", 0, 0, 2 * kPi, 2000, 1, 0, 1, 999, 999, false},
       {"tolerance NaN", nan, 0, 2 * kPi, 2000, 1, 0, 1, 999, 999, false},
       {"radius NaN", 5, 0, 2 * kPi, nan, 1, 0, 1, 500, 500, false},
+      {"size overflows", 5, 0, 2 * kPi, 1e300, 1e10, 0, 1, 500, 500, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +264,9 @@ TEST(GeometryFewestChordDivisions, FewestThatFitOrTheMost) {
                                                c.most, reached));
     EXPECT_EQ(c.reached, reached);
   }
+  // The tolerances taken from the measure are what they stand for.
+  EXPECT_NEAR(2000 * (1 - std::cos(kPi / 45)), at45, 1e-12);
+  EXPECT_GT(ChordDeviation(1, 20, 0, 2 * kPi, 3), tallAt4);
 }
 
 }  // namespace

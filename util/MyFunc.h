@@ -142,23 +142,29 @@ int SegmentIntersection(double& px, double& py, double x1, double y1, double x2,
 void TangentCorner(double& px, double& py, double cx, double cy, double r, double he, double ka,
                    double sa, double da);
 
-/// How far the straight pieces of an arc may stray: the largest distance
-/// between a piece of the arc and the line of its chord, when the arc from
-/// parameter `sa` over `da` of the ellipse with semi-axes |r| (along x) and
-/// |r * he| (along y) is cut into `n` equal steps of the parameter. Centre and
-/// tilt move no distance, so they are not asked for. Every point of a chord
-/// lies at most this far from the curve. A step of more than half a turn gives
-/// twice the larger semi-axis (no two points of the ellipse's disk are farther
-/// apart); a zero semi-axis gives 0 (the chords lie on the flattened curve).
-/// Example: r 1, he 1, da 2 pi, n 4 gives 1 - cos(pi / 4).
-double ChordSagitta(double r, double he, double sa, double da, int32_t n);
+/// How far the straight pieces of an arc stray from it: the largest distance,
+/// both ways, between a piece of the arc and its chord (from any point of
+/// either to the nearest point of the other), when the arc from parameter `sa`
+/// over `da` of the ellipse with semi-axes |r| (along x) and |r * he| (along y)
+/// is cut into `n` equal steps of the parameter. Every point of the outline of
+/// chords lies at most this far from the curve, and every point of the curve
+/// at most this far from the outline. Centre and tilt move no distance, so they
+/// are not asked for. A step of half a turn or more gives infinity (it counts
+/// as within no tolerance), as does a size that is not finite; a zero radius or
+/// a zero span gives 0. Takes at most some 3 n pieces' work whatever the
+/// size of the angles. Example: r 1, he 1, da 2 pi, n 4 gives 1 - cos(pi / 4);
+/// r 1, he 0, da 2 pi, n 3 gives 0.5 (the chords lie on the flattened curve,
+/// but miss its end at (-1, 0) by that).
+double ChordDeviation(double r, double he, double sa, double da, int32_t n);
 
-/// The fewest divisions n, from 3 to `most`, for which ChordSagitta of both
+/// The fewest divisions n, from 3 to `most`, for which ChordDeviation of both
 /// ellipses (r1, he1) and (r2, he2), over the same parameters, is at most
 /// `tolerance`; pass r2 = 0 for a single curve. When even `most` misses the
 /// tolerance (or a size is not finite, or the tolerance is not positive), the
-/// result is `most` and `reached` is false. `most` below 3 counts as 3.
+/// result is `most` and `reached` is false. `most` counts as 3 below 3 and as
+/// 999 above 999. The work is bounded by a count of pieces that depends on
+/// `most` only, never on the size of an angle, radius or span.
 /// Example: a circle of radius 2000 and a tolerance of 5 gives 45 for a full
-/// turn (ChordSagitta 4.87 at 45 pieces, 5.10 at 44).
+/// turn (ChordDeviation 4.87 at 45 pieces, 5.10 at 44).
 int32_t FewestChordDivisions(double tolerance, double sa, double da, double r1, double he1,
                              double r2, double he2, int32_t most, bool& reached);
