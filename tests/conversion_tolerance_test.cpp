@@ -496,14 +496,19 @@ TEST(ConversionTolerance, FlattenedEllipsesWithinTheToleranceBothWays) {
     auto jg = Model({u"bz"});
     Append(*jg, s);
     const ConversionChoices choices = ByTolerance(tolerance, most);
-    const NewSolidCount count = CountNewSolids(*jg, choices);
-    const int32_t n = static_cast<int32_t>(count.triangles + count.quadrilaterals);
-    ASSERT_TRUE(ConvertSolidsInModel(*jg, choices).ok);
     const bool ring = s.kind >= 4;
+    // The divisions, not the count of what is written: a segment of a whole
+    // turn loses its first and last triangles (their apex is a rim corner).
+    const SolidDivisions d =
+        ring ? RingSolidDivisions(*jg, s.kind == 4 ? jg->EntSldO[0] : jg->EntSldG[0], s.kind == 5,
+                                  choices)
+             : CircleSolidDivisions(*jg, jg->EntSldC[0], choices);
+    const int32_t n = d.divisions;
+    ASSERT_TRUE(ConvertSolidsInModel(*jg, choices).ok);
     const Outline o = PiecesOf(*jg, 0, static_cast<size_t>(n), ring);
     const double rounding = 1e-9 * tolerance + 1e-12 * (std::fabs(s.cx) + std::fabs(s.cy) +
                                                         s.r * (1 + std::fabs(s.he)));
-    const Measures m = CheckDivisions(s, o, n, count.atMost == 1, most, tolerance, rounding);
+    const Measures m = CheckDivisions(s, o, n, d.atMost, most, tolerance, rounding);
     atMostSeen += m.atMost;
     fewestSeen += m.fewest;
     fewerChecked += m.fewer;
@@ -950,27 +955,38 @@ TEST(ConversionToleranceBounded, AbsurdAnglesSpansAndSizesEndWithADefinedCount) 
     ASSERT_EQ(1, jg->EntSldCN() + jg->EntSldON() + jg->EntSldGN());
     const ConversionChoices choices = ByTolerance(1);
     const NewSolidCount count = CountNewSolids(*jg, choices);
-    const int64_t made = count.triangles + count.quadrilaterals;
     EXPECT_EQ(c.atMost ? 1 : 0, count.atMost);
-    if (c.divisions != kAsReducedStart) {
-      EXPECT_EQ(c.divisions, made);
-    } else {
-      EXPECT_GE(made, 3);
-      EXPECT_LT(made, 999);
-      SolidDivisions reduced;
+    const auto divisionsOf = [&](double start) {
       if (jg->EntSldCN() == 1) {
         TJwwEntSldC s = jg->EntSldC[0];
-        s.sa = std::fmod(s.sa, kPi);
-        reduced = CircleSolidDivisions(*jg, s, choices);
-      } else {
-        const bool sg = jg->EntSldGN() == 1;
-        TJwwEntSldD s = sg ? jg->EntSldG[0] : jg->EntSldO[0];
-        s.sa = std::fmod(s.sa, kPi);
-        reduced = RingSolidDivisions(*jg, s, sg, choices);
+        s.sa = start;
+        return CircleSolidDivisions(*jg, s, choices);
       }
-      EXPECT_EQ(reduced.divisions, made);
+      const bool sg = jg->EntSldGN() == 1;
+      TJwwEntSldD s = sg ? jg->EntSldG[0] : jg->EntSldO[0];
+      s.sa = start;
+      return RingSolidDivisions(*jg, s, sg, choices);
+    };
+    const double start = jg->EntSldCN() == 1   ? jg->EntSldC[0].sa
+                         : jg->EntSldGN() == 1 ? jg->EntSldG[0].sa
+                                               : jg->EntSldO[0].sa;
+    const SolidDivisions planned = divisionsOf(start);
+    EXPECT_EQ(c.atMost, planned.atMost);
+    if (c.divisions != kAsReducedStart) {
+      EXPECT_EQ(c.divisions, planned.divisions);
+    } else {
+      EXPECT_GE(planned.divisions, 3);
+      EXPECT_LT(planned.divisions, 999);
+      const SolidDivisions reduced = divisionsOf(std::fmod(start, kPi));
+      EXPECT_EQ(reduced.divisions, planned.divisions);
       EXPECT_FALSE(reduced.atMost);
     }
+    // The answer holds those pieces less the degenerate ones (at so large a
+    // start every rim point is one point); a solid none of whose pieces is
+    // written is given back as it was.
+    const int64_t made = count.triangles + count.quadrilaterals;
+    EXPECT_LE(made, planned.divisions);
+    EXPECT_EQ(made == 0 ? 1 : 0, count.kept);
     EXPECT_TRUE(ConvertSolids(*jg, choices).ok);
   }
 }
