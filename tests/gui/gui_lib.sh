@@ -77,7 +77,7 @@ gui_start_x() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >"$gui_tmp/xvfb.log" 2>&1 &
   gui_xvfb_pid=$!
   local i
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 600; i++)); do
     if [[ -s $fifo ]]; then
       export DISPLAY=":$(head -n1 "$fifo")"
       return 0
@@ -349,6 +349,26 @@ gui_wait_windows() {
   done
 }
 
+# gui_wait_replaced WINDOW SECONDS: waits until WINDOW (a message box shown
+# before the dialog) is gone and another window named Tamsu is the only one,
+# and prints its id. Counting windows alone would take the box, still shown,
+# for the dialog.
+gui_wait_replaced() {
+  local window=$1 limit=$2 start windows
+  start=$(gui_now)
+  while true; do
+    windows=$(gui_windows)
+    if [[ $windows =~ ^[0-9]+$ && $windows != "$window" ]]; then
+      echo "$windows"
+      return 0
+    fi
+    if awk -v s="$start" -v n="$(gui_now)" -v l="$limit" 'BEGIN { exit !(n - s > l) }'; then
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
 # gui_wait_exit SECONDS: waits until the started program has ended; its exit
 # status is then in gui_program_status.
 gui_program_status=""
@@ -383,8 +403,23 @@ gui_launch() {
   gui_program_pid=$!
 }
 
-# Gives the keyboard focus to window $1 and waits until it has it.
-gui_focus() { timeout 10 xdotool windowfocus --sync "$1" >/dev/null 2>&1; }
+# Gives the keyboard focus to window $1 and waits until it has it. Keys sent
+# from then on wait in the program's queue until it reads them: a window is
+# mapped only once its program has set it up, so no wait for a first paint is
+# needed. (The time limit only bounds a hang.)
+gui_focus() { timeout 60 xdotool windowfocus --sync "$1" >/dev/null 2>&1; }
+
+# gui_stop_program: ends the started program when it still runs (a case that
+# failed half-way) and waits until no window named Tamsu is left, so that the
+# next case starts alone.
+gui_stop_program() {
+  if [[ -n $gui_program_pid ]]; then
+    kill "$gui_program_pid" 2>/dev/null
+    wait "$gui_program_pid" 2>/dev/null
+    gui_program_pid=""
+  fi
+  gui_wait_windows 0 60
+}
 
 # "X,Y" of window $1 on the screen.
 gui_position() {

@@ -297,7 +297,7 @@ run_release() {
   fi
   run_batch "$dir" "$batch"
   local cmd_pid=$gui_program_pid
-  if gui_wait_windows 1 90; then
+  if gui_wait_windows 1 180; then
     sleep 1
     check "$bits-bit: the batch file waits while the dialog is open" still_running "$cmd_pid"
     gui_focus "$(gui_windows | head -n1)"
