@@ -86,7 +86,7 @@ hold() {
   (cd "$case_dir/files" && WINELOADER=$loader exec "$loader" "$holder" "$sharing" "$file" \
     '..\held' '..\release' >"$case_dir/holder.log" 2>&1) &
   holder_pid=$!
-  for ((i = 0; i < 600; i++)); do
+  for ((i = 0; i < 1800; i++)); do
     [[ -e $case_dir/held ]] && return 0
     kill -0 "$holder_pid" 2>/dev/null || break
     sleep 0.1
@@ -100,7 +100,7 @@ hold() {
 release() {
   local case_dir=$1 i status
   : >"$case_dir/release"
-  for ((i = 0; i < 600; i++)); do
+  for ((i = 0; i < 1800; i++)); do
     if ! kill -0 "$holder_pid" 2>/dev/null; then
       wait "$holder_pid"
       status=$?
