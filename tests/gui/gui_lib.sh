@@ -74,7 +74,11 @@ gui_start_x() {
   # -noreset: by default the server resets whenever its last client leaves,
   # and a program started in that moment cannot open the display (13 of 300
   # connections in a row failed so here); the tests start one after another.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >"$gui_tmp/xvfb.log" 2>&1 &
+  # -r: no auto-repeat. xdotool presses a key and releases it 12 ms later; on
+  # a loaded machine it may get the processor back only after the server's
+  # repeat delay (660 ms), and the program then sees the key repeated: "55"
+  # for a 5, a second Enter that dismisses the message box it just brought up.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -r 3>"$fifo" >"$gui_tmp/xvfb.log" 2>&1 &
   gui_xvfb_pid=$!
   local i
   for ((i = 0; i < 600; i++)); do
