@@ -309,24 +309,28 @@ gui_copy_prefix() {
 
 # gui_check_code_page TAMSU_CONVERT_EXE: the Windows programs run in code page
 # 932: tamsu-convert.exe reads a file without byte-order mark as cp932. (Its
-# output goes to a file: Wine's own processes, started with it, would hold a
-# pipe open.) A program that does not start at all is reported as such.
+# output goes to files: Wine's own processes, started with it, would hold a
+# pipe open.) Only its standard output is read for the answer: those processes
+# write to the same error output, and on a loaded machine one of them may say
+# it crashed before the program has said anything. A program that does not
+# start at all is reported as such.
 gui_check_code_page() {
-  local info program status=0
+  local info error program status=0
   printf 'hq\r\n' >"$gui_tmp/code-page.txt"
   program=$(realpath "$1")
-  (cd "$gui_tmp" && gui_wine_program "$program" --info code-page.txt >code-page.out 2>&1) ||
+  (cd "$gui_tmp" && gui_wine_program "$program" --info code-page.txt >code-page.out 2>code-page.err) ||
     status=$?
   info=$(tr -d '\r' <"$gui_tmp/code-page.out" | head -n1)
   [[ $info == "encoding: cp932" ]] && return 0
   if [[ $info != "encoding: "* ]]; then
-    if [[ $info == *"Exec format error"* ]]; then
+    error=$(tr -d '\r' <"$gui_tmp/code-page.err" | grep -v '^\s*$' | head -n1)
+    if grep -q 'Exec format error' "$gui_tmp/code-page.err"; then
       echo "  Wine could not start $(basename "$program"): exec format error;" \
         "this kernel runs no 32-bit programs" >&2
     elif ((status == 126)); then
-      echo "  $info" >&2
+      echo "  $error" >&2
     else
-      echo "  Wine could not start $(basename "$program") (exit $status): '$info'" >&2
+      echo "  Wine could not start $(basename "$program") (exit $status): '$info'; it said '$error'" >&2
     fi
     return 1
   fi
