@@ -87,8 +87,6 @@ skipped_tests() {
 part "format" "$root/scripts/check-format.sh"
 part "Windows and 32-bit Linux builds" build_others
 part "Linux build" build_linux
-# The programs under Xvfb and Wine run one at a time and get a second try:
-# a window manager-less X server and a fresh Wine prefix are timing-sensitive.
 part "tests" ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE 'gui|wine'
 # The sanitizer build and tests run beside the dialog and Wine tests, which
 # spend most of their time waiting for windows and for Wine; their output
@@ -97,8 +95,10 @@ sanitizer_log=$(mktemp "${TMPDIR:-/tmp}/tamsu-sanitizers.XXXXXX")
 sanitizers_started=$SECONDS
 "$root/scripts/test-sanitizers.sh" >"$sanitizer_log" 2>&1 &
 sanitizer_pid=$!
-part "dialog and Wine tests" ctest --test-dir "$build" --output-on-failure -L 'gui|wine' \
-  --repeat until-pass:2
+# The programs under Xvfb and Wine run one at a time, each test with its own
+# X server and Wine prefix. They wait for windows, files and processes, with
+# time limits that only bound a hang, and get one try.
+part "dialog and Wine tests" ctest --test-dir "$build" --output-on-failure -L 'gui|wine'
 skipped_tests
 sanitizers() {
   local status=0

@@ -74,10 +74,14 @@ gui_start_x() {
   # -noreset: by default the server resets whenever its last client leaves,
   # and a program started in that moment cannot open the display (13 of 300
   # connections in a row failed so here); the tests start one after another.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >"$gui_tmp/xvfb.log" 2>&1 &
+  # -r: no auto-repeat. xdotool presses a key and releases it 12 ms later; on
+  # a loaded machine it may get the processor back only after the server's
+  # repeat delay (660 ms), and the program then sees the key repeated: "55"
+  # for a 5, a second Enter that dismisses the message box it just brought up.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -r 3>"$fifo" >"$gui_tmp/xvfb.log" 2>&1 &
   gui_xvfb_pid=$!
   local i
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 600; i++)); do
     if [[ -s $fifo ]]; then
       export DISPLAY=":$(head -n1 "$fifo")"
       return 0
@@ -305,24 +309,28 @@ gui_copy_prefix() {
 
 # gui_check_code_page TAMSU_CONVERT_EXE: the Windows programs run in code page
 # 932: tamsu-convert.exe reads a file without byte-order mark as cp932. (Its
-# output goes to a file: Wine's own processes, started with it, would hold a
-# pipe open.) A program that does not start at all is reported as such.
+# output goes to files: Wine's own processes, started with it, would hold a
+# pipe open.) Only its standard output is read for the answer: those processes
+# write to the same error output, and on a loaded machine one of them may say
+# it crashed before the program has said anything. A program that does not
+# start at all is reported as such.
 gui_check_code_page() {
-  local info program status=0
+  local info error program status=0
   printf 'hq\r\n' >"$gui_tmp/code-page.txt"
   program=$(realpath "$1")
-  (cd "$gui_tmp" && gui_wine_program "$program" --info code-page.txt >code-page.out 2>&1) ||
+  (cd "$gui_tmp" && gui_wine_program "$program" --info code-page.txt >code-page.out 2>code-page.err) ||
     status=$?
   info=$(tr -d '\r' <"$gui_tmp/code-page.out" | head -n1)
   [[ $info == "encoding: cp932" ]] && return 0
   if [[ $info != "encoding: "* ]]; then
-    if [[ $info == *"Exec format error"* ]]; then
+    error=$(tr -d '\r' <"$gui_tmp/code-page.err" | grep -v '^\s*$' | head -n1)
+    if grep -q 'Exec format error' "$gui_tmp/code-page.err"; then
       echo "  Wine could not start $(basename "$program"): exec format error;" \
         "this kernel runs no 32-bit programs" >&2
     elif ((status == 126)); then
-      echo "  $info" >&2
+      echo "  $error" >&2
     else
-      echo "  Wine could not start $(basename "$program") (exit $status): '$info'" >&2
+      echo "  Wine could not start $(basename "$program") (exit $status): '$info'; it said '$error'" >&2
     fi
     return 1
   fi
@@ -342,6 +350,26 @@ gui_wait_windows() {
   start=$(gui_now)
   while true; do
     [[ $(gui_window_count) -eq $want ]] && return 0
+    if awk -v s="$start" -v n="$(gui_now)" -v l="$limit" 'BEGIN { exit !(n - s > l) }'; then
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# gui_wait_replaced WINDOW SECONDS: waits until WINDOW (a message box shown
+# before the dialog) is gone and another window named Tamsu is the only one,
+# and prints its id. Counting windows alone would take the box, still shown,
+# for the dialog.
+gui_wait_replaced() {
+  local window=$1 limit=$2 start windows
+  start=$(gui_now)
+  while true; do
+    windows=$(gui_windows)
+    if [[ $windows =~ ^[0-9]+$ && $windows != "$window" ]]; then
+      echo "$windows"
+      return 0
+    fi
     if awk -v s="$start" -v n="$(gui_now)" -v l="$limit" 'BEGIN { exit !(n - s > l) }'; then
       return 1
     fi
@@ -383,8 +411,23 @@ gui_launch() {
   gui_program_pid=$!
 }
 
-# Gives the keyboard focus to window $1 and waits until it has it.
-gui_focus() { timeout 10 xdotool windowfocus --sync "$1" >/dev/null 2>&1; }
+# Gives the keyboard focus to window $1 and waits until it has it. Keys sent
+# from then on wait in the program's queue until it reads them: a window is
+# mapped only once its program has set it up, so no wait for a first paint is
+# needed. (The time limit only bounds a hang.)
+gui_focus() { timeout 60 xdotool windowfocus --sync "$1" >/dev/null 2>&1; }
+
+# gui_stop_program: ends the started program when it still runs (a case that
+# failed half-way) and waits until no window named Tamsu is left, so that the
+# next case starts alone.
+gui_stop_program() {
+  if [[ -n $gui_program_pid ]]; then
+    kill "$gui_program_pid" 2>/dev/null
+    wait "$gui_program_pid" 2>/dev/null
+    gui_program_pid=""
+  fi
+  gui_wait_windows 0 60
+}
 
 # "X,Y" of window $1 on the screen.
 gui_position() {

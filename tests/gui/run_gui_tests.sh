@@ -126,19 +126,27 @@ prepare() {
 
 # open_dialog KIND DIR: starts the program and waits for its window.
 main_window=""
+# (The time limits here and below only bound a hang: on a loaded machine a
+# Wine program may take most of a minute to show its window.)
 open_dialog() {
-  local limit=20
-  [[ $1 == windows* ]] && limit=90
+  local limit=60
+  [[ $1 == windows* ]] && limit=180
+  # A case that failed half-way may have left its program and windows behind.
+  gui_stop_program
   gui_launch "$2" "$(program_name "$1")"
   if ! gui_wait_windows 1 "$limit"; then
     echo "  the dialog did not appear within ${limit}s ($(gui_window_count) windows named Tamsu;" \
       "program $(still_running && echo running || echo ended))" >&2
     cat "$2/program.log" >&2 2>/dev/null
+    gui_stop_program
     return 1
   fi
   main_window=$(gui_windows | head -n1)
-  sleep 0.3  # let the toolkit finish its first paint before typing
-  gui_focus "$main_window"
+  if ! gui_focus "$main_window"; then
+    echo "  the dialog did not take the keyboard focus" >&2
+    gui_stop_program
+    return 1
+  fi
 }
 
 screenshot() {  # screenshot KIND: the dialog as it looks now
@@ -154,7 +162,7 @@ screenshot() {  # screenshot KIND: the dialog as it looks now
 }
 
 finish_run() {  # waits for the program to end; kills it if it does not
-  if ! gui_wait_exit 60; then
+  if ! gui_wait_exit 120; then
     echo "  the program did not end" >&2
     kill "$gui_program_pid" 2>/dev/null
     gui_program_pid=""
@@ -227,7 +235,7 @@ run_suite() {
     xdotool key Tab Tab Tab Tab Tab Tab Tab
     xdotool type 2
     xdotool key Return
-    check "$kind: 2 typed: the message box appears" gui_wait_windows 2 20
+    check "$kind: 2 typed: the message box appears" gui_wait_windows 2 60
     check "$kind: 2 typed: the dialog stays open" still_running
     check "$kind: 2 typed: nothing written" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
     local message
@@ -236,9 +244,8 @@ run_suite() {
       gui_focus "$message"
       xdotool key Return
     fi
-    check "$kind: 2 typed: the message box goes" gui_wait_windows 1 20
+    check "$kind: 2 typed: the message box goes" gui_wait_windows 1 60
     gui_focus "$main_window"
-    sleep 0.2
     xdotool type 5
     xdotool key Return
     check "$kind: 5 typed over the selected 2 ends the program" finish_run
@@ -254,7 +261,6 @@ run_suite() {
   dir=$(prepare "$kind" access-key)
   if open_dialog "$kind" "$dir"; then
     xdotool key alt+d
-    sleep 0.2
     xdotool type ' 7 '
     xdotool key Return
     check "$kind: Alt+D, ' 7 ' and Enter end the program" finish_run
@@ -269,7 +275,6 @@ run_suite() {
   dir=$(prepare "$kind" tolerance)
   if open_dialog "$kind" "$dir"; then
     xdotool key alt+t
-    sleep 0.2
     xdotool type 0.5
     xdotool key Return
     check "$kind: Alt+T, 0.5 and Enter end the program" finish_run
@@ -287,10 +292,9 @@ run_suite() {
   if open_dialog "$kind" "$dir"; then
     check "$kind: opens at the stored position (ten lines)" position_is "$main_window" 40,30
     xdotool key alt+t
-    sleep 0.2
     xdotool type 0
     xdotool key Return
-    check "$kind: tolerance 0: the message box appears" gui_wait_windows 2 20
+    check "$kind: tolerance 0: the message box appears" gui_wait_windows 2 60
     check "$kind: tolerance 0: nothing written" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
     local refused
     refused=$(gui_windows | grep -vx "$main_window" | head -n1)
@@ -298,9 +302,8 @@ run_suite() {
       gui_focus "$refused"
       xdotool key Return
     fi
-    check "$kind: tolerance 0: the message box goes" gui_wait_windows 1 20
+    check "$kind: tolerance 0: the message box goes" gui_wait_windows 1 60
     gui_focus "$main_window"
-    sleep 0.2
     xdotool type 0.3
     xdotool key Return
     check "$kind: 0.3 typed over the selected 0 ends the program" finish_run
@@ -318,7 +321,6 @@ run_suite() {
   if open_dialog "$kind" "$dir"; then
     screenshot "$kind-tolerance"
     xdotool key alt+d
-    sleep 0.2
     xdotool type 6
     xdotool key Return
     check "$kind: Alt+D, 6 and Enter end the program" finish_run
@@ -331,16 +333,28 @@ run_suite() {
   fi
 
   # Nothing to convert: OK leaves the file as Jw_cad wrote it and the dialog
-  # open (its status line says why); Escape then ends it.
+  # open (its status line says why); Escape then ends it. The program reads
+  # its keys in order: when 2 divisions, typed after that OK, bring up the
+  # message box, the OK has been read and has left the dialog open.
   dir=$(prepare "$kind" nothing)
   printf 'hq\r\nlg0\r\nly0\r\n#\r\n 0 0 100 0\r\nci 0 0 50\r\n' >"$dir/JWC_TEMP.TXT"
   cp "$dir/JWC_TEMP.TXT" "$dir/exchange-before"
   if open_dialog "$kind" "$dir"; then
     xdotool key Return
-    sleep 1
-    check "$kind: nothing to convert: the dialog stays open" still_running
+    xdotool key alt+d
+    xdotool type 2
+    xdotool key Return
+    check "$kind: nothing to convert: the dialog stays open for the next OK" gui_wait_windows 2 60
+    check "$kind: nothing to convert: the program still runs" still_running
     check "$kind: nothing to convert: JWC_TEMP.TXT keeps its bytes" \
       same_bytes "$dir/exchange-before" "$dir/JWC_TEMP.TXT"
+    local answered
+    answered=$(gui_windows | grep -vx "$main_window" | head -n1)
+    if [[ -n $answered ]]; then
+      gui_focus "$answered"
+      xdotool key Return
+    fi
+    check "$kind: nothing to convert: the message box goes" gui_wait_windows 1 60
     gui_focus "$main_window"
     xdotool key Escape
     check "$kind: nothing to convert: Escape ends the program" finish_run
@@ -377,7 +391,7 @@ run_suite() {
   dir=$(prepare "$kind" unticked '60\r\n70\r\n4\r\n0\r\n0\r\n0\r\n0\r\n0\r\n')
   if open_dialog "$kind" "$dir"; then
     xdotool key Return
-    check "$kind: the message box appears" gui_wait_windows 2 20
+    check "$kind: the message box appears" gui_wait_windows 2 60
     check "$kind: the dialog stays open" still_running
     check "$kind: nothing written yet" same_bytes "$sample" "$dir/JWC_TEMP.TXT"
     local box
@@ -386,10 +400,9 @@ run_suite() {
       gui_focus "$box"
       xdotool key Return
     fi
-    check "$kind: the message box goes" gui_wait_windows 1 20
+    check "$kind: the message box goes" gui_wait_windows 1 60
     gui_focus "$main_window"
     xdotool key alt+e space
-    sleep 0.2
     xdotool key Return
     check "$kind: Enter after ticking ends the program" finish_run
     expected_answer "$dir/expected.txt" 4 full
@@ -411,11 +424,12 @@ run_unreadable() {
   local opened=$?
   unset TAMSU_FAULT LD_PRELOAD
   if ((opened == 0)); then
-    check "$kind: the message box comes first" gui_wait_windows 1 20
-    gui_focus "$(gui_windows | head -n1)"
+    local box=$main_window
+    check "$kind: the message box comes first" gui_wait_windows 1 60
+    gui_focus "$box"
     xdotool key Return
-    check "$kind: then the dialog" gui_wait_windows 1 20
-    main_window=$(gui_windows | head -n1)
+    main_window=$(gui_wait_replaced "$box" 60)
+    check "$kind: then the dialog" test -n "$main_window"
     gui_focus "$main_window"
     xdotool key Return
     check "$kind: OK ends the program" finish_run

@@ -297,12 +297,12 @@ run_release() {
   fi
   run_batch "$dir" "$batch"
   local cmd_pid=$gui_program_pid
-  if gui_wait_windows 1 90; then
+  if gui_wait_windows 1 180; then
     sleep 1
     check "$bits-bit: the batch file waits while the dialog is open" still_running "$cmd_pid"
     gui_focus "$(gui_windows | head -n1)"
     xdotool key Return
-    check "$bits-bit: the batch file ends after Enter" gui_wait_exit 60
+    check "$bits-bit: the batch file ends after Enter" gui_wait_exit 120
     check "$bits-bit: the answer is tamsu-convert's, byte for byte" \
       cmp "$gui_tmp/expected.txt" "$dir/JWC_TEMP.TXT"
     check "$bits-bit: tamsu$bits.exe ran" test -f "$dir/tamsu$bits.dat" -a ! -e "$dir/tamsu$other.dat"
@@ -334,7 +334,7 @@ picks() {  # picks ARCHITECTURE ARCHITEW6432 PROGRAM
   printf '@echo off\r\nset PROCESSOR_ARCHITECTURE=%s\r\nset PROCESSOR_ARCHITEW6432=%s\r\ncall "%s"\r\n' \
     "$1" "$2" "$(windows_path "$lonely/TAMSU.BAT")" >"$lonely/as-$1-$2.bat"
   run_batch "$lonely" "$lonely/as-$1-$2.bat"
-  gui_wait_exit 60 || return 1
+  gui_wait_exit 120 || return 1
   local answer
   answer=$(iconv -f CP932 -t UTF-8 "$lonely/JWC_TEMP.TXT" 2>/dev/null | tr -d '\r')
   [[ $answer == "he$3 が見つかりません。"* ]] || { echo "    answer: $answer" >&2; return 1; }

@@ -86,7 +86,7 @@ hold() {
   (cd "$case_dir/files" && WINELOADER=$loader exec "$loader" "$holder" "$sharing" "$file" \
     '..\held' '..\release' >"$case_dir/holder.log" 2>&1) &
   holder_pid=$!
-  for ((i = 0; i < 600; i++)); do
+  for ((i = 0; i < 1800; i++)); do
     [[ -e $case_dir/held ]] && return 0
     kill -0 "$holder_pid" 2>/dev/null || break
     sleep 0.1
@@ -100,7 +100,7 @@ hold() {
 release() {
   local case_dir=$1 i status
   : >"$case_dir/release"
-  for ((i = 0; i < 600; i++)); do
+  for ((i = 0; i < 1800; i++)); do
     if ! kill -0 "$holder_pid" 2>/dev/null; then
       wait "$holder_pid"
       status=$?
@@ -249,21 +249,6 @@ window_named() {  # window_named WINDOW TITLE
   [[ $got == "$2" ]] || { echo "    the window is named '$got'" >&2; return 1; }
 }
 
-# replaced_by WINDOW SECONDS: waits until WINDOW is gone and another one
-# named Tamsu is the only one, and prints its id.
-replaced_by() {
-  local i windows
-  for ((i = 0; i < $2 * 10; i++)); do
-    windows=$(gui_windows)
-    if [[ $windows =~ ^[0-9]+$ && $windows != "$1" ]]; then
-      echo "$windows"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
 # program_ends SECONDS: waits for the dialog program and keeps its status.
 program_status=""
 program_ends() {
@@ -283,22 +268,20 @@ program_ends() {
 
 if hold none "$case_dir" JWC_TEMP.TXT; then
   gui_launch "$case_dir/files" tamsu.exe
-  if gui_wait_windows 1 90; then
+  if gui_wait_windows 1 180; then
     box=$(gui_windows | head -n1)
     check "dialog: the message box is titled $title" window_named "$box" "$title"
     check "dialog: hold_file held the file until the message" release "$case_dir"
     check "dialog: nothing written while the message is shown" is_input "$case_dir/files/JWC_TEMP.TXT"
-    sleep 0.3  # let the box finish its first paint before typing
     gui_focus "$box"
     xdotool key Return
-    dialog=$(replaced_by "$box" 60)
+    dialog=$(gui_wait_replaced "$box" 120)
     check "dialog: the dialog opens after the message box" test -n "$dialog"
     if [[ -n $dialog ]]; then
-      sleep 0.3  # let the dialog finish its first paint before typing
       gui_focus "$dialog"
       xdotool key Return  # OK, the default button
     fi
-    check "dialog: OK ends the program" program_ends 60
+    check "dialog: OK ends the program" program_ends 120
     check "dialog: exit status 1" status_is 1 "$program_status"
   else
     check "dialog: the message box appears ($(gui_window_count) windows named Tamsu)" false
