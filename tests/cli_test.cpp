@@ -1554,8 +1554,12 @@ TEST(Cli, EachFileIsReportedAsSoonAsItEnds) {
     fs::create_directories(dir / "out");
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteBytes(dir / name, input);
     TempDir logs;
-    const pid_t pid = Start(c.args, dir.path(), logs.path(),
-                            {"LD_PRELOAD=" TAMSU_FAULT_SHIM, "TAMSU_FAULT=read:1:sigterm:b.txt"});
+    // The shim is preloaded before the sanitizer's runtime in that build.
+    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (const char* old = getenv("ASAN_OPTIONS")) asan += std::string(":") + old;
+    const pid_t pid =
+        Start(c.args, dir.path(), logs.path(),
+              {"LD_PRELOAD=" TAMSU_FAULT_SHIM, "TAMSU_FAULT=read:1:sigterm:b.txt", asan});
     const Outcome run = Finish(pid, logs.path());
     EXPECT_EQ(SIGTERM, run.signal) << run.err;
     EXPECT_EQ(c.said, run.out);
