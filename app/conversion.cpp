@@ -1049,8 +1049,9 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
       // Each solid's divisions are worked out first, the solids read twice.
       ProgressReporter reporter(progress, 2 * solids);
       PlannedDivisions fanPlan, bandPlan;
-      if (circles)
+      if (circles) {
         PlanDivisions(fanPlan, jg.EntSldC, circleSolid, reporter, solidsDone, result.atMost);
+      }
       if (rings) {
         for (const bool sgKind : {false, true}) {
           no = 0;

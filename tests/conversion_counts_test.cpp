@@ -14,6 +14,7 @@
 
 #include "app/Conversion.h"
 #include "drawing/JwwGaibu.h"
+#include "tests/seeded_random.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -42,25 +43,7 @@ ConversionChoices ByTolerance(double tolerance, int32_t most = 999) {
   return c;
 }
 
-// splitmix64: the same drawings with every standard library.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  double Uniform(double lo, double hi) {
-    return lo + (hi - lo) * static_cast<double>(Next() >> 11) * 0x1p-53;
-  }
-  double LogUniform(double lo, double hi) { return std::exp(Uniform(std::log(lo), std::log(hi))); }
-  int Pick(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-
- private:
-  uint64_t state_;
-};
+using seeded_random::Random;
 
 // The lines of the answer, split into words.
 std::vector<std::vector<std::string>> AnswerWords(const TJGdata& jg) {

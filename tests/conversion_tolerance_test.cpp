@@ -23,6 +23,7 @@
 
 #include "app/Conversion.h"
 #include "drawing/JwwGaibu.h"
+#include "tests/seeded_random.h"
 #include "util/MyFunc.h"
 
 namespace {
@@ -52,25 +53,7 @@ ConversionChoices Fixed(int32_t sep) {
   return c;
 }
 
-// splitmix64: the same cases with every standard library.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  double Uniform(double lo, double hi) {
-    return lo + (hi - lo) * static_cast<double>(Next() >> 11) * 0x1p-53;
-  }
-  double LogUniform(double lo, double hi) { return std::exp(Uniform(std::log(lo), std::log(hi))); }
-  int Pick(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-
- private:
-  uint64_t state_;
-};
+using seeded_random::Random;
 
 // ---------------------------------------------------------------------------
 // The true curve and distances to it, written out here with the C library's
