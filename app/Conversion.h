@@ -14,21 +14,30 @@ class TJGdata;
 struct TJwwEntSldC;
 struct TJwwEntSldD;
 
+/// The fewest and the most divisions a solid may get.
+inline constexpr int32_t kMinDivisions = 3;
+inline constexpr int32_t kMaxDivisions = 999;
+
+/// `n` brought into kMinDivisions..kMaxDivisions.
+constexpr int32_t ClampDivisions(int32_t n) {
+  return n < kMinDivisions ? kMinDivisions : n > kMaxDivisions ? kMaxDivisions : n;
+}
+
 /// What to convert.
 struct ConversionChoices {
   /// Divisions, 3..999 (other values are clamped into that range): every
   /// solid's number of divisions, or with `byTolerance` the most one may get.
-  int32_t sep = 24;
-  bool ch1 = true;  ///< full-circle solids (fl 100)
-  bool ch2 = true;  ///< sector solids (fl 0)
-  bool ch3 = true;  ///< segment solids (fl 5)
-  bool ch4 = true;  ///< outside-of-circle solids (fl -1)
-  bool ch5 = true;  ///< ring solids ("so" and "sg")
-  /// False: every solid gets `sep` divisions. True: each solid gets the fewest
-  /// divisions from 3 to `sep` that keep every point of its outline within
+  int32_t divisions = 24;
+  bool fullCircles = true;     ///< full-circle solids (fl 100)
+  bool sectors = true;         ///< sector solids (fl 0)
+  bool segments = true;        ///< segment solids (fl 5)
+  bool outsideCircles = true;  ///< outside-of-circle solids (fl -1)
+  bool rings = true;           ///< ring solids ("so" and "sg")
+  /// False: every solid gets `divisions` divisions. True: each solid gets the fewest
+  /// divisions from 3 to `divisions` that keep every point of its outline within
   /// `tolerance` of the true curve (SolidDivisions).
   bool byTolerance = false;
-  /// Millimetres on paper, > 0 (not positive: every solid gets `sep` and
+  /// Millimetres on paper, > 0 (not positive: every solid gets `divisions` and
   /// misses it). In drawing units that is tolerance times the scale of the
   /// solid's layer group (`hs`), or the tolerance itself when the data are
   /// paper sizes (`bz`); see ToleranceInDrawing.
@@ -62,7 +71,8 @@ struct ConversionResult {
   /// its area left not at all.
   int64_t triangles = 0;
   int64_t quadrilaterals = 0;  ///< quadrilateral solids the answer holds, as above
-  int64_t atMost = 0;  ///< tolerance mode: solids given the most divisions that still miss it
+  int64_t missedTolerance =
+      0;  ///< tolerance mode: solids given the most divisions that still miss it
   /// Chosen solids left as they were, because not one piece of their fan or
   /// band would be written (a span of 0, all rim points in one place).
   int64_t kept = 0;
@@ -146,11 +156,11 @@ double ToleranceInDrawing(const TJGdata& jg, int32_t layerGroup, double paperMil
 
 /// The divisions of one solid under `choices`.
 struct SolidDivisions {
-  int32_t divisions = 0;  ///< pieces of its fan or band
-  bool atMost = false;    ///< tolerance mode: even the most misses the tolerance
+  int32_t divisions = 0;         ///< pieces of its fan or band
+  bool missesTolerance = false;  ///< tolerance mode: even the most misses the tolerance
 };
 
-/// The divisions of a circle solid's fan: `sep` (clamped to 3..999), or in
+/// The divisions of a circle solid's fan: `divisions` (clamped to 3..999), or in
 /// tolerance mode the fewest from 3 to that many that keep the chords of its
 /// curve and the curve within the tolerance of each other, both ways
 /// (FewestChordDivisions). The other edges of every
@@ -171,10 +181,10 @@ SolidDivisions RingSolidDivisions(const TJGdata& jg, const TJwwEntSldD& ring, bo
 struct NewSolidCount {
   /// New triangle solids, as ConversionResult counts them: what the answer holds.
   int64_t triangles = 0;
-  int64_t quadrilaterals = 0;  ///< new quadrilateral solids, as above
-  int64_t atMost = 0;          ///< solids that got the most divisions and still miss the tolerance
-  int64_t kept = 0;            ///< chosen solids left as they were (ConversionResult::kept)
-  int64_t answerBytes = 0;     ///< estimate of the answer's size in bytes
+  int64_t quadrilaterals = 0;   ///< new quadrilateral solids, as above
+  int64_t missedTolerance = 0;  ///< solids that got the most divisions and still miss the tolerance
+  int64_t kept = 0;             ///< chosen solids left as they were (ConversionResult::kept)
+  int64_t answerBytes = 0;      ///< estimate of the answer's size in bytes
   struct Kind {
     int64_t solids = 0;     ///< solids of this kind that are converted
     int64_t newSolids = 0;  ///< triangles or quadrilaterals the answer holds of them

@@ -26,12 +26,6 @@ const std::u16string_view kCheckBoxCaptions[5] = {
 
 namespace {
 
-int32_t ClampDivisions(int32_t n) {
-  if (n < kMinDivisions) n = kMinDivisions;
-  if (n > kMaxDivisions) n = kMaxDivisions;
-  return n;
-}
-
 bool Blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; }
 
 std::u16string_view Trimmed(std::u16string_view text) {
@@ -213,25 +207,26 @@ bool TForm1::ChoicesFromControls(ConversionChoices& choices, std::u16string_view
   choices.byTolerance = view_.ByTolerance();
   if (choices.byTolerance) {
     choices.tolerance = ToleranceFromText(view_.ToleranceText());
-    choices.sep = kMaxDivisions;
+    choices.divisions = kMaxDivisions;
     if (choices.tolerance < 0) {
       problem = kToleranceMessage;
       return false;
     }
   } else {
-    choices.sep = DivisionsFromText(view_.EditText());
+    choices.divisions = DivisionsFromText(view_.EditText());
     choices.tolerance = tolerance;
-    if (choices.sep < 0) {
+    if (choices.divisions < 0) {
       problem = kDivisionsMessage;
       return false;
     }
   }
-  choices.ch1 = view_.Checked(1);
-  choices.ch2 = view_.Checked(2);
-  choices.ch3 = view_.Checked(3);
-  choices.ch4 = view_.Checked(4);
-  choices.ch5 = view_.Checked(5);
-  if (!(choices.ch1 || choices.ch2 || choices.ch3 || choices.ch4 || choices.ch5)) {
+  choices.fullCircles = view_.Checked(1);
+  choices.sectors = view_.Checked(2);
+  choices.segments = view_.Checked(3);
+  choices.outsideCircles = view_.Checked(4);
+  choices.rings = view_.Checked(5);
+  if (!(choices.fullCircles || choices.sectors || choices.segments || choices.outsideCircles ||
+        choices.rings)) {
     problem = kNoKindChosenMessage;
     return false;
   }
@@ -253,10 +248,12 @@ void TForm1::ChoicesChange() {
   // Typing a blank, or the same number again, changes nothing: the count
   // reads every solid of the drawing, which a huge one makes slow.
   const ConversionChoices& last = lastCounted_;
-  if (counted_ && choices.byTolerance == last.byTolerance && choices.ch1 == last.ch1 &&
-      choices.ch2 == last.ch2 && choices.ch3 == last.ch3 && choices.ch4 == last.ch4 &&
-      choices.ch5 == last.ch5 &&
-      (choices.byTolerance ? choices.tolerance == last.tolerance : choices.sep == last.sep)) {
+  if (counted_ && choices.byTolerance == last.byTolerance &&
+      choices.fullCircles == last.fullCircles && choices.sectors == last.sectors &&
+      choices.segments == last.segments && choices.outsideCircles == last.outsideCircles &&
+      choices.rings == last.rings &&
+      (choices.byTolerance ? choices.tolerance == last.tolerance
+                           : choices.divisions == last.divisions)) {
     return;
   }
   ShowCount(choices);
@@ -287,14 +284,14 @@ ConversionChoices TForm1::Choices() const {
   ConversionChoices choices;
   // By the tolerance, each solid may take up to the most divisions: the
   // division box's count is then not used.
-  choices.sep = byTolerance ? kMaxDivisions : sep;
+  choices.divisions = byTolerance ? kMaxDivisions : sep;
   choices.byTolerance = byTolerance;
   choices.tolerance = tolerance;
-  choices.ch1 = ch1;
-  choices.ch2 = ch2;
-  choices.ch3 = ch3;
-  choices.ch4 = ch4;
-  choices.ch5 = ch5;
+  choices.fullCircles = ch1;
+  choices.sectors = ch2;
+  choices.segments = ch3;
+  choices.outsideCircles = ch4;
+  choices.rings = ch5;
   return choices;
 }
 

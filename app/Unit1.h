@@ -206,10 +206,6 @@ inline constexpr int kMemoLineCount = 7;
 extern const std::u16string_view kMemoLines[kMemoLineCount];
 extern const std::u16string_view kCheckBoxCaptions[5];
 
-/// Lowest and highest division count.
-inline constexpr int32_t kMinDivisions = 3;
-inline constexpr int32_t kMaxDivisions = 999;
-
 /// The two ways of dividing (RadioButton1, RadioButton2) and the tolerance
 /// box's label, which says its unit: millimetres on the printed drawing.
 inline constexpr std::u16string_view kByDivisionsCaption = u"分割数(&C)";

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kMinDivisions = 3;
-constexpr int32_t kMaxDivisions = 999;
 constexpr int64_t kMaxEntries = std::numeric_limits<int32_t>::max();
 int64_t entityLimit = kMaxEntries;  // lowered by tests only
 // Progress is reported once per this many source solids, so that the loops
@@ -85,13 +83,14 @@ class ProgressReporter {
 //
 // Every solid the same number of pieces.
 struct EqualDivisions {
-  int32_t sep = 0;
-  size_t Total(size_t solids) const { return solids * static_cast<size_t>(sep); }
-  int32_t Of(size_t /*solid*/) const { return sep; }
-  size_t Start(size_t solid) const { return solid * static_cast<size_t>(sep); }
+  int32_t divisions = 0;
+  size_t Total(size_t solids) const { return solids * static_cast<size_t>(divisions); }
+  int32_t Of(size_t /*solid*/) const { return divisions; }
+  size_t Start(size_t solid) const { return solid * static_cast<size_t>(divisions); }
   /// The solid piece i belongs to, and its place among that solid's pieces.
   std::pair<size_t, int32_t> Locate(size_t i, size_t /*last*/) const {
-    return {i / static_cast<size_t>(sep), static_cast<int32_t>(i % static_cast<size_t>(sep))};
+    return {i / static_cast<size_t>(divisions),
+            static_cast<int32_t>(i % static_cast<size_t>(divisions))};
   }
 };
 
@@ -330,8 +329,8 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
 // a count of what OK makes counts the pieces as written. Computing every rim
 // point of every solid to find out would take as long as the conversion;
 // instead a few bounds prove, for nearly every solid, that no two corners of
-// any of its pieces come closer than twice kTolerance (two points that
-// coincide are less than sqrt(2) kTolerance apart), and only a solid they
+// any of its pieces come closer than twice kCoincidence (two points that
+// coincide are less than sqrt(2) kCoincidence apart), and only a solid they
 // cannot vouch for has its pieces made as the conversion makes them.
 //
 // The bounds. The curve is c + R D u(t): the unit circle's point u(t) under
@@ -350,7 +349,7 @@ namespace screen {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 // Points this far apart never coincide.
-constexpr double kApart = 2 * kTolerance;
+constexpr double kApart = 2 * kCoincidence;
 
 bool Finite(std::initializer_list<double> values) {
   for (const double v : values) {
@@ -804,14 +803,14 @@ struct PlannedDivisions {
 // `plan`; solids given none make no fan or band.
 template <class Solids, class DivisionsOf>
 void PlanDivisions(PlannedDivisions& plan, const Solids& solids, const DivisionsOf& divisionsOf,
-                   ProgressReporter& progress, int64_t& solidsDone, int64_t& atMost) {
+                   ProgressReporter& progress, int64_t& solidsDone, int64_t& missedTolerance) {
   std::vector<uint32_t>& starts = *plan.starts;
   starts.reserve(starts.size() + solids.size());
   for (const auto& solid : solids) {
     progress.Step(solidsDone++);
     const SolidDivisions d = divisionsOf(solid);
     const int32_t pieces = d.divisions;
-    atMost += d.atMost ? 1 : 0;
+    missedTolerance += d.missesTolerance ? 1 : 0;
     if (pieces == 0 || plan.total > kMaxEntries) continue;
     plan.total += pieces;
     if (plan.total <= kMaxEntries) starts.push_back(static_cast<uint32_t>(plan.total));
@@ -915,20 +914,20 @@ ConvertibleCount CountConvertible(const TJGdata& jg, const ConversionChoices& ch
       ++count.unknownShape;
     }
   }
-  if (choices.ch5) count.ringSolids = int64_t{jg.EntSldON()} + jg.EntSldGN();
+  if (choices.rings) count.ringSolids = int64_t{jg.EntSldON()} + jg.EntSldGN();
   return count;
 }
 
 bool IsCircleSolidChosen(const TJwwEntSldC& solid, const ConversionChoices& choices) {
   switch (solid.fl) {
     case 100:
-      return choices.ch1;
+      return choices.fullCircles;
     case 0:
-      return choices.ch2;
+      return choices.sectors;
     case 5:
-      return choices.ch3;
+      return choices.segments;
     case -1:
-      return choices.ch4;
+      return choices.outsideCircles;
     default:
       return false;
   }
@@ -998,9 +997,10 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
                                       const StatusCallback& status,
                                       const ProgressCallback& progress) {
   ConversionResult result;
-  const int32_t sep = std::clamp(choices.sep, kMinDivisions, kMaxDivisions);
-  const bool circles = choices.ch1 || choices.ch2 || choices.ch3 || choices.ch4;
-  const bool rings = choices.ch5;
+  const int32_t sep = ClampDivisions(choices.divisions);
+  const bool circles =
+      choices.fullCircles || choices.sectors || choices.segments || choices.outsideCircles;
+  const bool rings = choices.rings;
 
   // Sizes in 64 bits: the order list and both solid arrays are indexed by
   // 32-bit numbers, so a result beyond that is refused before anything changes.
@@ -1050,7 +1050,8 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
       ProgressReporter reporter(progress, 2 * solids);
       PlannedDivisions fanPlan, bandPlan;
       if (circles) {
-        PlanDivisions(fanPlan, jg.EntSldC, circleSolid, reporter, solidsDone, result.atMost);
+        PlanDivisions(fanPlan, jg.EntSldC, circleSolid, reporter, solidsDone,
+                      result.missedTolerance);
       }
       if (rings) {
         for (const bool sgKind : {false, true}) {
@@ -1058,7 +1059,7 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
           PlanDivisions(
               bandPlan, sgKind ? jg.EntSldG : jg.EntSldO,
               [&](const TJwwEntSldD& ring) { return ringSolid(ring, sgKind); }, reporter,
-              solidsDone, result.atMost);
+              solidsDone, result.missedTolerance);
         }
       }
       if (Refused(jg, fanPlan.total, bandPlan.total, result)) {
@@ -1126,7 +1127,7 @@ double ToleranceInDrawing(const TJGdata& jg, int32_t layerGroup, double paperMil
 
 SolidDivisions CircleSolidDivisions(const TJGdata& jg, const TJwwEntSldC& solid,
                                     const ConversionChoices& choices) {
-  const int32_t most = std::clamp(choices.sep, kMinDivisions, kMaxDivisions);
+  const int32_t most = ClampDivisions(choices.divisions);
   if (!choices.byTolerance) return SolidDivisions{most, false};
   bool reached = false;
   const int32_t n =
@@ -1137,7 +1138,7 @@ SolidDivisions CircleSolidDivisions(const TJGdata& jg, const TJwwEntSldC& solid,
 
 SolidDivisions RingSolidDivisions(const TJGdata& jg, const TJwwEntSldD& ring, bool sgKind,
                                   const ConversionChoices& choices) {
-  const int32_t most = std::clamp(choices.sep, kMinDivisions, kMaxDivisions);
+  const int32_t most = ClampDivisions(choices.divisions);
   if (!choices.byTolerance) return SolidDivisions{most, false};
   bool reached = false;
   const int32_t n = FewestChordDivisions(ToleranceInDrawing(jg, ring.att.LGrp, choices.tolerance),
@@ -1160,7 +1161,7 @@ NewSolidCount CountNewSolids(const TJGdata& jg, const ConversionChoices& choices
     ++kind.solids;
     kind.newSolids += solid.written.triangles + solid.written.quadrilaterals;
     kind.triangles += solid.written.triangles;
-    count.atMost += solid.divisions.atMost ? 1 : 0;
+    count.missedTolerance += solid.divisions.missesTolerance ? 1 : 0;
   };
   for (const TJwwEntSldC& solid : jg.EntSldC) {
     if (!IsCircleSolidChosen(solid, choices)) continue;
@@ -1170,7 +1171,7 @@ NewSolidCount CountNewSolids(const TJGdata& jg, const ConversionChoices& choices
                                                 : count.outside;
     add(kind, WeighCircleSolid(jg, solid, choices));
   }
-  if (choices.ch5) {
+  if (choices.rings) {
     for (const TJwwEntSldD& ring : jg.EntSldO)
       add(count.ringO, WeighRingSolid(jg, ring, false, choices));
     for (const TJwwEntSldD& ring : jg.EntSldG)

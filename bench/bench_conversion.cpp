@@ -83,7 +83,7 @@ void TimeConvertSolids(benchmark::State& state, int64_t solids, const Conversion
 // `sep` divisions for every solid.
 void BM_ConvertSolids(benchmark::State& state) {
   ConversionChoices choices;
-  choices.sep = static_cast<int32_t>(state.range(1));
+  choices.divisions = static_cast<int32_t>(state.range(1));
   TimeConvertSolids(state, state.range(0), choices);
 }
 BENCHMARK(BM_ConvertSolids)
@@ -102,7 +102,7 @@ BENCHMARK(BM_ConvertSolids)
 void BM_ConvertSolidsByTolerance(benchmark::State& state) {
   ConversionChoices choices;
   choices.byTolerance = true;
-  choices.sep = 999;
+  choices.divisions = 999;
   choices.tolerance = static_cast<double>(state.range(1)) / 1000;
   TimeConvertSolids(state, state.range(0), choices);
 }
@@ -119,7 +119,7 @@ void BM_CountNewSolids(benchmark::State& state) {
   const int64_t solids = state.range(0);
   ConversionChoices choices;
   choices.byTolerance = state.range(1) != 0;
-  choices.sep = choices.byTolerance ? 999 : 24;
+  choices.divisions = choices.byTolerance ? 999 : 24;
   ExchangeOptions options;
   options.entities = solids;
   options.circleSolids = solids;

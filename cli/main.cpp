@@ -142,7 +142,7 @@ bool BeginsWithHq(const std::filesystem::path& path, std::string& error) {
 std::string LeftOutNote(const TJGdata& jg, const ConversionChoices& choices) {
   const ConvertibleCount count = CountConvertible(jg, choices);
   const int64_t notChosen =
-      count.notChosen + (choices.ch5 ? 0 : int64_t{jg.EntSldON()} + jg.EntSldGN());
+      count.notChosen + (choices.rings ? 0 : int64_t{jg.EntSldON()} + jg.EntSldGN());
   std::string note;
   const auto add = [&note](int64_t n, const std::string& what) {
     if (n == 0) return;
@@ -207,7 +207,7 @@ constexpr const char* kKeptReason =
 // What the conversion would make under `choices`, kind by kind.
 void PrintNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
   const NewSolidCount count = CountNewSolids(jg, choices);
-  const int32_t divisions = std::clamp(choices.sep, 3, 999);
+  const int32_t divisions = ClampDivisions(choices.divisions);
   char tolerance[32];
   std::snprintf(tolerance, sizeof tolerance, "%g", choices.tolerance);
   if (choices.byTolerance) {
@@ -222,12 +222,12 @@ void PrintNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
     const NewSolidCount::Kind& kind;
     const char* made;
   } kKinds[] = {
-      {"full", choices.ch1, count.full, "triangles"},
-      {"sector", choices.ch2, count.sector, "triangles"},
-      {"segment", choices.ch3, count.segment, "triangles"},
-      {"outside", choices.ch4, count.outside, "triangles"},
-      {"so-ring", choices.ch5, count.ringO, "quadrilaterals"},
-      {"sg-ring", choices.ch5, count.ringG, "quadrilaterals"},
+      {"full", choices.fullCircles, count.full, "triangles"},
+      {"sector", choices.sectors, count.sector, "triangles"},
+      {"segment", choices.segments, count.segment, "triangles"},
+      {"outside", choices.outsideCircles, count.outside, "triangles"},
+      {"so-ring", choices.rings, count.ringO, "quadrilaterals"},
+      {"sg-ring", choices.rings, count.ringG, "quadrilaterals"},
   };
   for (const auto& k : kKinds) {
     if (!k.chosen) {
@@ -248,7 +248,8 @@ void PrintNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
   std::printf("new-triangle-solids: %lld\n", static_cast<long long>(count.triangles));
   std::printf("new-quadrilateral-solids: %lld\n", static_cast<long long>(count.quadrilaterals));
   if (choices.byTolerance) {
-    std::printf("at-most-and-beyond-tolerance: %lld\n", static_cast<long long>(count.atMost));
+    std::printf("at-most-and-beyond-tolerance: %lld\n",
+                static_cast<long long>(count.missedTolerance));
   }
   if (count.kept > 0) {
     std::printf("left-as-they-are: %lld (%s)\n", static_cast<long long>(count.kept), kKeptReason);
@@ -449,11 +450,12 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
     std::string said = MessagePath(target) + ": " + std::to_string(result.triangles) +
                        " triangle solids, " + std::to_string(result.quadrilaterals) +
                        " quadrilateral solids\n";
-    if (result.atMost > 0) {
-      said += "note: " + std::to_string(result.atMost) + " solid" +
-              (result.atMost == 1 ? " got" : "s got") + " the most divisions (" +
-              std::to_string(std::clamp(options.choices.sep, 3, 999)) + ") and still stray" +
-              (result.atMost == 1 ? "s" : "") + " from the curve by more than the tolerance\n";
+    if (result.missedTolerance > 0) {
+      said += "note: " + std::to_string(result.missedTolerance) + " solid" +
+              (result.missedTolerance == 1 ? " got" : "s got") + " the most divisions (" +
+              std::to_string(ClampDivisions(options.choices.divisions)) + ") and still stray" +
+              (result.missedTolerance == 1 ? "s" : "") +
+              " from the curve by more than the tolerance\n";
     }
     if (result.kept > 0) {
       said += "note: " + std::to_string(result.kept) +

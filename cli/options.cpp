@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kMinDivisions = 3;
-constexpr int kMaxDivisions = 999;
-
 // A strict whole-number reading: digits only, nothing before or after.
 std::optional<int> ParseDivisions(std::string_view text) {
   int value = 0;
@@ -46,20 +43,22 @@ std::optional<double> ParseTolerance(std::string_view text) {
 // five kinds; `adding` lists (a repeated -k) add to the kinds named before.
 bool ParseKinds(std::string_view list, bool adding, ConversionChoices& choices, std::string& bad) {
   ConversionChoices picked = choices;
-  if (!adding) picked.ch1 = picked.ch2 = picked.ch3 = picked.ch4 = picked.ch5 = false;
+  if (!adding)
+    picked.fullCircles = picked.sectors = picked.segments = picked.outsideCircles = picked.rings =
+        false;
   while (true) {
     const size_t comma = list.find(',');
     const std::string_view kind = list.substr(0, comma);
     if (kind == "full") {
-      picked.ch1 = true;
+      picked.fullCircles = true;
     } else if (kind == "sector") {
-      picked.ch2 = true;
+      picked.sectors = true;
     } else if (kind == "segment") {
-      picked.ch3 = true;
+      picked.segments = true;
     } else if (kind == "outside") {
-      picked.ch4 = true;
+      picked.outsideCircles = true;
     } else if (kind == "ring") {
-      picked.ch5 = true;
+      picked.rings = true;
     } else {
       bad = std::string(kind);
       return false;
@@ -151,7 +150,7 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
                 std::string(value) + "'";
         return ParseOutcome::kUsageError;
       }
-      options.choices.sep = *divisions;
+      options.choices.divisions = *divisions;
       haveDivisions = true;
     } else if (TakeValue(arg, "-t", "--tolerance", argc, argv, i, value, missing)) {
       if (missing) {
@@ -199,7 +198,7 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, CliOptions& options
     }
   }
   // By tolerance, -n is the most divisions a solid may get; without it, 999.
-  if (options.choices.byTolerance && !haveDivisions) options.choices.sep = kMaxDivisions;
+  if (options.choices.byTolerance && !haveDivisions) options.choices.divisions = kMaxDivisions;
   if (options.files.empty()) options.files.push_back(options.file);
   options.file = options.files.front();
   std::error_code ec;

@@ -1,5 +1,5 @@
 // What the writer makes of a triangle or quadrilateral solid. Two corners
-// closer than kTolerance in both coordinates are one point: a triangle with
+// closer than kCoincidence in both coordinates are one point: a triangle with
 // such a pair has no area and is not written, and a quadrilateral with one
 // is written as the triangle of its other corners, or not at all when the
 // pair is a diagonal. S_Solid3 and S_Solid4 write by this rule, and the
@@ -7,16 +7,9 @@
 // the answer holds.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
-/// ε of the geometric tests of the writer and the appenders.
-inline constexpr double kTolerance = 1e-10;
-
-/// Two points coincide when both differences are strictly below kTolerance.
-inline bool PointsCoincide(double x1, double y1, double x2, double y2) {
-  return std::fabs(x2 - x1) < kTolerance && std::fabs(y2 - y1) < kTolerance;
-}
+#include "drawing/Degenerate.h"
 
 /// True when the triangle (x1, y1), (x2, y2), (x3, y3) is written: no two of
 /// its corners coincide.

@@ -8,17 +8,6 @@
 
 namespace {
 
-/// Two points coincide when both differences are strictly below the tolerance.
-bool Coincide(double x1, double y1, double x2, double y2) {
-  return std::fabs(x2 - x1) < kTolerance && std::fabs(y2 - y1) < kTolerance;
-}
-
-bool NearZero(double v) { return std::fabs(v) <= kTolerance; }
-
-bool IsRingDegenerate(double r, double h, double ri) {
-  return r <= kTolerance || ri <= kTolerance || ri >= r - kTolerance || NearZero(h);
-}
-
 /// Stamps the record just appended (the last of `records`) with `at` when the
 /// array grew past `count_before`.
 template <typename Records>
@@ -109,7 +98,7 @@ void TJGdata::A_Attr(int32_t att) {
 // ----- Appenders with the attributes in force -------------------------------------
 
 void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
-  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  if (PointsCoincide(ax1, ay1, ax2, ay2)) return;
   SetEntNo(kKindLine, EntLineN());
   TJwwEntLine& r = EntLine.emplace_back();
   SetEntAttr(r.att);
@@ -120,7 +109,7 @@ void TJGdata::A_Line(double ax1, double ay1, double ax2, double ay2) {
 }
 
 void TJGdata::A_Circle(double ax, double ay, double ar) {
-  if (ar <= kTolerance) return;
+  if (ar <= kCoincidence) return;
   SetEntNo(kKindCircle, EntCircN());
   TJwwEntCircle& r = EntCirc.emplace_back();
   SetEntAttr(r.att);
@@ -131,7 +120,7 @@ void TJGdata::A_Circle(double ax, double ay, double ar) {
 
 void TJGdata::A_Arc(double ax, double ay, double ar, double asa, double aea, double ah,
                     double aka) {
-  if (ar <= kTolerance) return;
+  if (ar <= kCoincidence) return;
   if (NearZero(ah)) ah = 1.0;
   SetEntNo(kKindArc, EntArcN());
   TJwwEntArc& r = EntArc.emplace_back();
@@ -205,7 +194,7 @@ void TJGdata::A_Mark(double ax, double ay, double abai, double aang, int32_t aco
 
 void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, double ty1,
                     double tx2, double ty2, std::u16string_view m) {
-  if (Coincide(lx1, ly1, lx2, ly2)) return;
+  if (PointsCoincide(lx1, ly1, lx2, ly2)) return;
   if (NearZero(tx2) && NearZero(ty2)) return;
   SetEntNo(kKindDim, EntDimN());
   TJwwEntDim& r = EntDim.emplace_back();
@@ -226,14 +215,14 @@ void TJGdata::A_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   if (IsBlankText(m)) {
     // An empty dimension text shows the line's length, rounded to 1e-10.
     const double d = PointDistance(lx1, ly1, lx2, ly2);
-    r.txt.st = FloatToText(std::trunc(d / kTolerance + 0.5) * kTolerance);
+    r.txt.st = FloatToText(std::trunc(d / kCoincidence + 0.5) * kCoincidence);
   } else {
     r.txt.st.assign(m);
   }
 }
 
 void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
-  if (Coincide(ax1, ay1, ax2, ay2)) return;
+  if (PointsCoincide(ax1, ay1, ax2, ay2)) return;
   SetEntNo(kKindSolid2, EntSld2N());
   TJwwEntSld2& r = EntSld2.emplace_back();
   SetEntAttr(r.att);
@@ -245,7 +234,8 @@ void TJGdata::A_Solid2(double ax1, double ay1, double ax2, double ay2) {
 }
 
 void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3) {
-  if (Coincide(ax1, ay1, ax2, ay2) || Coincide(ax2, ay2, ax3, ay3) || Coincide(ax3, ay3, ax1, ay1))
+  if (PointsCoincide(ax1, ay1, ax2, ay2) || PointsCoincide(ax2, ay2, ax3, ay3) ||
+      PointsCoincide(ax3, ay3, ax1, ay1))
     return;
   SetEntNo(kKindSolid3, EntSld3N());
   TJwwEntSld3& r = EntSld3.emplace_back();
@@ -262,12 +252,12 @@ void TJGdata::A_Solid3(double ax1, double ay1, double ax2, double ay2, double ax
 void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax3, double ay3,
                        double ax4, double ay4) {
   // Two corners in one place make a triangle, or nothing when they are opposite.
-  if (Coincide(ax1, ay1, ax2, ay2)) return A_Solid3(ax1, ay1, ax3, ay3, ax4, ay4);
-  if (Coincide(ax1, ay1, ax3, ay3)) return;
-  if (Coincide(ax1, ay1, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
-  if (Coincide(ax2, ay2, ax3, ay3)) return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
-  if (Coincide(ax2, ay2, ax4, ay4)) return;
-  if (Coincide(ax3, ay3, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  if (PointsCoincide(ax1, ay1, ax2, ay2)) return A_Solid3(ax1, ay1, ax3, ay3, ax4, ay4);
+  if (PointsCoincide(ax1, ay1, ax3, ay3)) return;
+  if (PointsCoincide(ax1, ay1, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
+  if (PointsCoincide(ax2, ay2, ax3, ay3)) return A_Solid3(ax1, ay1, ax2, ay2, ax4, ay4);
+  if (PointsCoincide(ax2, ay2, ax4, ay4)) return;
+  if (PointsCoincide(ax3, ay3, ax4, ay4)) return A_Solid3(ax1, ay1, ax2, ay2, ax3, ay3);
   SetEntNo(kKindSolid4, EntSld4N());
   TJwwEntSld4& r = EntSld4.emplace_back();
   SetEntAttr(r.att);
@@ -285,7 +275,7 @@ void TJGdata::A_Solid4(double ax1, double ay1, double ax2, double ay2, double ax
 void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
   const bool known = acod == 100 || acod == 5 || acod == 0 || acod == -1;
-  if (ar <= kTolerance || NearZero(ah) || !known) return;
+  if (ar <= kCoincidence || NearZero(ah) || !known) return;
   SetEntNo(kKindSolidC, EntSldCN());
   TJwwEntSldC& r = EntSldC.emplace_back();
   SetEntAttr(r.att);
@@ -302,7 +292,7 @@ void TJGdata::A_SolidC(double ax, double ay, double ar, double ah, double aka, d
 
 void TJGdata::A_SolidD(double ax, double ay, double ar, double ah, double aka, double asa,
                        double ada, int32_t acod) {
-  if (ar <= kTolerance || NearZero(ah) || (acod != 100 && acod != 0)) return;
+  if (ar <= kCoincidence || NearZero(ah) || (acod != 100 && acod != 0)) return;
   SetEntNo(kKindSolidE, EntSldEN());
   TJwwEntSldC& r = EntSldE.emplace_back();
   SetEntAttr(r.att);

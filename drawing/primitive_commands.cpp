@@ -8,15 +8,10 @@
 
 namespace {
 
-bool NearZero(double v) { return std::fabs(v) <= kTolerance; }
-
 bool IsCircleSolidCode(int32_t cod) { return cod == 100 || cod == 5 || cod == 0 || cod == -1; }
 
-bool IsRingDegenerate(double r, double h, double ri) {
-  return r <= kTolerance || ri <= kTolerance || ri >= r - kTolerance || NearZero(h);
-}
-
-/// Text keywords by keyword code 1..9; every other code writes "ch".
+/// Text keywords: entry 1..9 for keyword codes 1..9, entry 0 ("ch") for
+/// every other code.
 constexpr const char* kTextKeywords[] = {"ch", "cv", "cs", "cr", "co",
                                          "cp", "ct", "ck", "cz", "c2"};
 
@@ -70,7 +65,7 @@ void TJGdata::S_Mark(double x, double y, double bai, double ang, int32_t cod) {
 }
 
 void TJGdata::S_Circle(double x, double y, double r) {
-  if (r <= kTolerance) return;
+  if (r <= kCoincidence) return;
   BeginLine();
   t_Mem.append("ci");
   AppendNumbers({x, y, r});
@@ -78,7 +73,7 @@ void TJGdata::S_Circle(double x, double y, double r) {
 }
 
 void TJGdata::S_Arc(double x, double y, double r, double sa, double ea, double h, double ka) {
-  if (r <= kTolerance || NearZero(h)) return;
+  if (r <= kCoincidence || NearZero(h)) return;
   BeginLine();
   t_Mem.append("ci");
   AppendNumbers({x, y, r, sa, ea, h, ka});
@@ -112,7 +107,7 @@ void TJGdata::S_Dim(double lx1, double ly1, double lx2, double ly2, double tx1, 
   if (IsBlankText(m)) {
     // An empty dimension text shows the line's length, rounded to 1e-10.
     const double d = PointDistance(lx1, ly1, lx2, ly2);
-    length = FloatToText(std::trunc(d / kTolerance + 0.5) * kTolerance);
+    length = FloatToText(std::trunc(d / kCoincidence + 0.5) * kCoincidence);
     m = length;
   }
   SendMem(u"msg");
@@ -155,7 +150,7 @@ void TJGdata::S_Solid4(double x1, double y1, double x2, double y2, double x3, do
 
 void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double sa, double da,
                        int32_t cod) {
-  if (r <= kTolerance || NearZero(h) || !IsCircleSolidCode(cod)) return;
+  if (r <= kCoincidence || NearZero(h) || !IsCircleSolidCode(cod)) return;
   BeginLine();
   t_Mem.append("sc");
   AppendNumbers({x, y, r, h, ka, sa, da});
@@ -165,7 +160,7 @@ void TJGdata::S_SolidC(double x, double y, double r, double h, double ka, double
 
 void TJGdata::S_SolidD(double x, double y, double r, double h, double ka, double sa, double da,
                        int32_t cod) {
-  if (r <= kTolerance || NearZero(h) || (cod != 100 && cod != 0)) return;
+  if (r <= kCoincidence || NearZero(h) || (cod != 100 && cod != 0)) return;
   BeginLine();
   t_Mem.append("se");
   AppendNumbers({x, y, r, h, ka, sa, da});

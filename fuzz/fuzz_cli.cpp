@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (outcome) {
     case ParseOutcome::kRun: {
       const ConversionChoices& c = options.choices;
-      Check(c.sep >= 3 && c.sep <= 999);
-      Check(c.ch1 || c.ch2 || c.ch3 || c.ch4 || c.ch5);
+      Check(c.divisions >= kMinDivisions && c.divisions <= kMaxDivisions);
+      Check(c.fullCircles || c.sectors || c.segments || c.outsideCircles || c.rings);
       Check(!(options.info && !options.output.empty()));
       break;
     }

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConversionChoices choices;
   choices.byTolerance = true;
   choices.tolerance = tolerance;
-  choices.sep = most;
+  choices.divisions = most;
   const int32_t mostDivisions = std::clamp(most, 3, 999);
 
   const bool ring = kind >= 4;
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (std::isnan(inDrawing) && std::isnan(tolerance)));
   bool reached = false;
   Check(n == FewestChordDivisions(inDrawing, sa, da, r, he, r2, he2, most, reached));
-  Check(reached == !divisions.atMost);
+  Check(reached == !divisions.missesTolerance);
 
   const bool sized = AllFinite({r, he, sa, da, r2, he2, r * he, r2 * he2});
   const auto measure = [&](int32_t pieces) {

@@ -31,7 +31,7 @@ std::unique_ptr<TJGdata> Model() {
 
 ConversionChoices Fixed(int32_t sep) {
   ConversionChoices c;
-  c.sep = sep;
+  c.divisions = sep;
   return c;
 }
 
@@ -39,7 +39,7 @@ ConversionChoices ByTolerance(double tolerance, int32_t most = 999) {
   ConversionChoices c;
   c.byTolerance = true;
   c.tolerance = tolerance;
-  c.sep = most;
+  c.divisions = most;
   return c;
 }
 
@@ -155,7 +155,7 @@ TEST(ConversionCounts, CountsAreTheSolidLinesOfTheAnswer) {
     ConversionChoices choices;
   };
   ConversionChoices ringsAndSegments = Fixed(3);
-  ringsAndSegments.ch1 = ringsAndSegments.ch2 = ringsAndSegments.ch4 = false;
+  ringsAndSegments.fullCircles = ringsAndSegments.sectors = ringsAndSegments.outsideCircles = false;
   const Case kCases[] = {
       {"fixed 3", Fixed(3)},
       {"fixed 24", Fixed(24)},
@@ -173,7 +173,7 @@ TEST(ConversionCounts, CountsAreTheSolidLinesOfTheAnswer) {
       AddSolids(*jg, random, 240);
       const ConvertibleCount convertible = CountConvertible(*jg, c.choices);
       const int64_t leftByChoice = convertible.notChosen + convertible.unknownShape +
-                                   (c.choices.ch5 ? 0 : int64_t{jg->EntSldON()} + jg->EntSldGN());
+                                   (c.choices.rings ? 0 : int64_t{jg->EntSldON()} + jg->EntSldGN());
       const NewSolidCount count = CountNewSolids(*jg, c.choices);
       const ConversionResult result = ConvertSolids(*jg, c.choices);
       ASSERT_TRUE(result.ok) << result.error;
@@ -185,7 +185,7 @@ TEST(ConversionCounts, CountsAreTheSolidLinesOfTheAnswer) {
       EXPECT_EQ(written.quadrilaterals, result.quadrilaterals);
       EXPECT_EQ(count.kept, result.kept);
       EXPECT_EQ(written.circleAndRingSolids, leftByChoice + result.kept);
-      EXPECT_EQ(count.atMost, result.atMost);
+      EXPECT_EQ(count.missedTolerance, result.missedTolerance);
 
       // Kind by kind, the counts add up to the totals and to what was chosen.
       int64_t triangles = 0, quadrilaterals = 0, kept = 0, solids = 0;
@@ -202,7 +202,7 @@ TEST(ConversionCounts, CountsAreTheSolidLinesOfTheAnswer) {
       EXPECT_EQ(convertible.circleSolids + convertible.ringSolids, solids);
       // The drawings hold what the test is about.
       EXPECT_GT(count.kept, 0);
-      if (c.choices.ch5) {
+      if (c.choices.rings) {
         EXPECT_GT(count.ringO.triangles + count.ringG.triangles, 0);
       }
     }
@@ -232,7 +232,7 @@ TEST(ConversionCounts, SolidWithNoPieceLeftIsWrittenBackInItsPlace) {
   for (const Case& c : kCases) {
     for (const ConversionChoices& choices : kChoices) {
       SCOPED_TRACE(std::string(c.name) + (choices.byTolerance ? ", by tolerance" : ", fixed ") +
-                   (choices.byTolerance ? "" : std::to_string(choices.sep)));
+                   (choices.byTolerance ? "" : std::to_string(choices.divisions)));
       // Between converted solids of its kind, and a line on either side.
       const std::string keyword = std::string(c.kept).substr(0, 2);
       const std::string other =
@@ -318,7 +318,8 @@ TEST(ConversionCounts, HugeOnlyBeyondTheLimits) {
 TEST(ConversionCounts, AnswerSizeEstimateOfRings) {
   const ConversionChoices kChoices[] = {Fixed(3), Fixed(24), Fixed(200), ByTolerance(0.05)};
   for (const ConversionChoices& choices : kChoices) {
-    SCOPED_TRACE(choices.byTolerance ? std::string("by tolerance") : std::to_string(choices.sep));
+    SCOPED_TRACE(choices.byTolerance ? std::string("by tolerance")
+                                     : std::to_string(choices.divisions));
     auto jg = Model();
     Random random(11);
     for (int i = 0; i < 1000; ++i) {

@@ -39,12 +39,12 @@ std::unique_ptr<TJGdata> Model(std::initializer_list<std::u16string_view> lines 
 ConversionChoices Choices(int32_t sep, bool ch1 = true, bool ch2 = true, bool ch3 = true,
                           bool ch4 = true, bool ch5 = true) {
   ConversionChoices c;
-  c.sep = sep;
-  c.ch1 = ch1;
-  c.ch2 = ch2;
-  c.ch3 = ch3;
-  c.ch4 = ch4;
-  c.ch5 = ch5;
+  c.divisions = sep;
+  c.fullCircles = ch1;
+  c.sectors = ch2;
+  c.segments = ch3;
+  c.outsideCircles = ch4;
+  c.rings = ch5;
   return c;
 }
 
@@ -223,18 +223,18 @@ TEST(Conversion, ZeroAndNegativeSpans) {
 
 TEST(Conversion, DivisionCountSetsTheFan) {
   struct Case {
-    int32_t sep;
+    int32_t divisions;
     int32_t triangles;
   };
   // Counts outside 3..999 are brought into the range, as the dialog does.
   const Case kCases[] = {{3, 3}, {999, 999}, {24, 24}, {2, 3}, {-5, 3}, {1000, 999}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.sep);
+    SCOPED_TRACE(c.divisions);
     auto jg = Model();
     jg->A_Line(0, 0, 1, 1);
     jg->A_SolidC(0, 0, 1, 1, 0, 0, 2 * kPi, 100);
     jg->A_SolidC(5, 5, 1, 1, 0, 0, kPi, 0);
-    ASSERT_TRUE(ConvertSolids(*jg, Choices(c.sep)).ok);
+    ASSERT_TRUE(ConvertSolids(*jg, Choices(c.divisions)).ok);
     ASSERT_EQ(2 * c.triangles, jg->EntSld3N());
     ASSERT_EQ(3 + 2 * c.triangles, jg->EntN());
     // Each fan follows the withdrawn entry of its solid.

@@ -43,13 +43,13 @@ ConversionChoices ByTolerance(double tolerance, int32_t most = 999) {
   ConversionChoices c;
   c.byTolerance = true;
   c.tolerance = tolerance;
-  c.sep = most;
+  c.divisions = most;
   return c;
 }
 
 ConversionChoices Fixed(int32_t sep) {
   ConversionChoices c;
-  c.sep = sep;
+  c.divisions = sep;
   return c;
 }
 
@@ -306,7 +306,7 @@ double ScaleOf(const Drawing& d, int32_t group) {
 // Which checks CheckDivisions made: the solid got the most, the fewest, or
 // one division fewer was measured.
 struct Measures {
-  int atMost = 0;
+  int missedTolerance = 0;
   int fewest = 0;
   int fewer = 0;
 };
@@ -317,8 +317,8 @@ struct Measures {
 // n - 1 divisions some piece of the curve strays farther from its chord than
 // the tolerance (for a circle also from the whole outline), unless n is 3; a
 // solid that got the most strays farther with the most.
-Measures CheckDivisions(const Solid& s, const Outline& o, int32_t n, bool atMost, int32_t most,
-                        double tolerance, double rounding) {
+Measures CheckDivisions(const Solid& s, const Outline& o, int32_t n, bool missedTolerance,
+                        int32_t most, double tolerance, double rounding) {
   Measures seen;
   const bool ring = s.kind >= 4;
   const Ellipse outer{s.cx, s.cy, s.r, s.he, s.ka};
@@ -334,8 +334,8 @@ Measures CheckDivisions(const Solid& s, const Outline& o, int32_t n, bool atMost
   // A step of half a turn or more is never taken for within the tolerance
   // (its chord may stand for any part of the curve).
   const auto belowHalfTurn = [&](int32_t pieces) { return std::fabs(s.da) / pieces < kPi; };
-  if (atMost) {
-    ++seen.atMost;
+  if (missedTolerance) {
+    ++seen.missedTolerance;
     EXPECT_EQ(most, n);
     if (belowHalfTurn(n)) {
       EXPECT_GT(pieceToChord(o), tolerance - rounding);
@@ -364,7 +364,7 @@ TEST(ConversionTolerance, EveryOutlineWithinTheToleranceAndOneDivisionFewerBeyon
   Random random(20261217);
   const double kScales[] = {1, 50, 100, 1000, 0, -20, 0.5, 1e4, 200, 30};
   const double kTolerances[] = {0.05, 0.05, 0.01, 0.2, 0.005, 1.0, 0.1};
-  int checked = 0, fewerChecked = 0, atMostSeen = 0, fewestSeen = 0;
+  int checked = 0, fewerChecked = 0, missedSeen = 0, fewestSeen = 0;
   for (int drawing = 0; drawing < 10; ++drawing) {
     Drawing d{};
     std::u16string hs = u"hs";
@@ -422,8 +422,9 @@ TEST(ConversionTolerance, EveryOutlineWithinTheToleranceAndOneDivisionFewerBeyon
       EXPECT_LT(Distance(o.outer.front().a, outer.At(s.sa)), rounding + 1e-9 * s.r);
       EXPECT_LT(Distance(o.outer.back().b, outer.At(s.sa + s.da)), rounding + 1e-9 * s.r);
 
-      const Measures m = CheckDivisions(s, o, n, divisions.atMost, d.most, tolerance, rounding);
-      atMostSeen += m.atMost;
+      const Measures m =
+          CheckDivisions(s, o, n, divisions.missesTolerance, d.most, tolerance, rounding);
+      missedSeen += m.missedTolerance;
       fewestSeen += m.fewest;
       fewerChecked += m.fewer;
       ++checked;
@@ -434,7 +435,7 @@ TEST(ConversionTolerance, EveryOutlineWithinTheToleranceAndOneDivisionFewerBeyon
   // The cases reach every branch.
   EXPECT_EQ(2000, checked);
   EXPECT_GT(fewerChecked, 600);
-  EXPECT_GT(atMostSeen, 300);
+  EXPECT_GT(missedSeen, 300);
   EXPECT_GT(fewestSeen, 500);
 }
 
@@ -447,7 +448,7 @@ TEST(ConversionTolerance, EveryOutlineWithinTheToleranceAndOneDivisionFewerBeyon
 TEST(ConversionTolerance, FlattenedEllipsesWithinTheToleranceBothWays) {
   Random random(20261218);
   const double kFlattenings[] = {0.05, 20, -0.05, 1.0 / 3, 8};
-  int fewerChecked = 0, atMostSeen = 0, fewestSeen = 0;
+  int fewerChecked = 0, missedSeen = 0, fewestSeen = 0;
   for (int i = 0; i < 240; ++i) {
     Solid s{};
     s.kind = random.Pick(6);
@@ -491,14 +492,14 @@ TEST(ConversionTolerance, FlattenedEllipsesWithinTheToleranceBothWays) {
     const Outline o = PiecesOf(*jg, 0, static_cast<size_t>(n), ring);
     const double rounding = 1e-9 * tolerance + 1e-12 * (std::fabs(s.cx) + std::fabs(s.cy) +
                                                         s.r * (1 + std::fabs(s.he)));
-    const Measures m = CheckDivisions(s, o, n, d.atMost, most, tolerance, rounding);
-    atMostSeen += m.atMost;
+    const Measures m = CheckDivisions(s, o, n, d.missesTolerance, most, tolerance, rounding);
+    missedSeen += m.missedTolerance;
     fewestSeen += m.fewest;
     fewerChecked += m.fewer;
   }
   // The cases reach every branch.
   EXPECT_GT(fewerChecked, 120);
-  EXPECT_GT(atMostSeen, 10);
+  EXPECT_GT(missedSeen, 10);
   EXPECT_GT(fewestSeen, 10);
 }
 
@@ -516,7 +517,7 @@ TEST(ConversionTolerance, WorkedCases) {
     double tolerance;
     int32_t most;
     int32_t divisions;
-    bool atMost;
+    bool missedTolerance;
   };
   constexpr std::u16string_view kScales = u"hs 1 50 100 1000 0 -100 1 1 1 1 1 1 1 1 1 1";
   const Case kCases[] = {
@@ -653,7 +654,7 @@ TEST(ConversionTolerance, WorkedCases) {
     const ConversionChoices choices = ByTolerance(c.tolerance, c.most);
     const NewSolidCount count = CountNewSolids(*jg, choices);
     EXPECT_EQ(c.divisions, count.triangles + count.quadrilaterals);
-    EXPECT_EQ(c.atMost ? 1 : 0, count.atMost);
+    EXPECT_EQ(c.missedTolerance ? 1 : 0, count.missedTolerance);
     const ConversionResult result = ConvertSolids(*jg, choices);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(c.divisions, result.triangles + result.quadrilaterals);
@@ -681,7 +682,7 @@ TEST(ConversionTolerance, InnerCurveOfARingFlattenedAsItsBand) {
     const ConversionChoices choices = ByTolerance(0.05);
     const NewSolidCount count = CountNewSolids(*jg, choices);
     EXPECT_EQ(c.divisions, count.quadrilaterals);
-    EXPECT_EQ(0, count.atMost);
+    EXPECT_EQ(0, count.missedTolerance);
     const ConversionResult result = ConvertSolids(*jg, choices);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(c.divisions, result.quadrilaterals);
@@ -717,7 +718,7 @@ TEST(ConversionTolerance, NoStepOfHalfATurnOrMore) {
     const ConversionChoices choices = ByTolerance(c.tolerance);
     const NewSolidCount count = CountNewSolids(*jg, choices);
     EXPECT_EQ(c.divisions, count.triangles + count.quadrilaterals);
-    EXPECT_EQ(0, count.atMost);
+    EXPECT_EQ(0, count.missedTolerance);
     ASSERT_TRUE(ConvertSolidsInModel(*jg, choices).ok);
     const bool ring = c.kind >= 4;
     const Outline o = PiecesOf(*jg, 0, static_cast<size_t>(c.divisions), ring);
@@ -747,11 +748,11 @@ TEST(ConversionTolerance, CountIsWhatTheConversionMakes) {
     ConversionChoices choices;
   };
   ConversionChoices sectorsAndRings = ByTolerance(0.05, 200);
-  sectorsAndRings.ch1 = sectorsAndRings.ch3 = sectorsAndRings.ch4 = false;
+  sectorsAndRings.fullCircles = sectorsAndRings.segments = sectorsAndRings.outsideCircles = false;
   ConversionChoices noRings = ByTolerance(0.5);
-  noRings.ch5 = false;
+  noRings.rings = false;
   ConversionChoices fixedNoSegments = Fixed(24);
-  fixedNoSegments.ch3 = false;
+  fixedNoSegments.segments = false;
   const Case kCases[] = {
       {"fixed 24", Fixed(24)},
       {"fixed, no segments", fixedNoSegments},
@@ -769,13 +770,13 @@ TEST(ConversionTolerance, CountIsWhatTheConversionMakes) {
     EXPECT_EQ(convertible.circleSolids, count.full.solids + count.sector.solids +
                                             count.segment.solids + count.outside.solids);
     EXPECT_EQ(convertible.ringSolids, count.ringO.solids + count.ringG.solids);
-    EXPECT_EQ(c.choices.ch3 ? count.segment.solids > 0 : count.segment.solids == 0, true);
+    EXPECT_EQ(c.choices.segments ? count.segment.solids > 0 : count.segment.solids == 0, true);
     EXPECT_EQ(count.full.newSolids + count.sector.newSolids + count.segment.newSolids +
                   count.outside.newSolids,
               count.triangles);
     EXPECT_EQ(count.ringO.newSolids + count.ringG.newSolids, count.quadrilaterals);
     if (!c.choices.byTolerance) {
-      EXPECT_EQ(0, count.atMost);
+      EXPECT_EQ(0, count.missedTolerance);
       EXPECT_EQ(count.triangles, 24 * (convertible.circleSolids));
     }
 
@@ -887,7 +888,7 @@ TEST(ConversionToleranceBounded, AbsurdAnglesSpansAndSizesEndWithADefinedCount) 
     std::u16string_view line;  // read after "hq" and "bz"; empty: `solid`
     Solid solid;               // for values the reader never gives
     int32_t divisions;         // or kAsReducedStart
-    bool atMost;
+    bool missedTolerance;
   };
   const auto solid = [](int kind, double r, double he, double sa, double da, double ri) {
     Solid s{};
@@ -938,7 +939,7 @@ TEST(ConversionToleranceBounded, AbsurdAnglesSpansAndSizesEndWithADefinedCount) 
     ASSERT_EQ(1, jg->EntSldCN() + jg->EntSldON() + jg->EntSldGN());
     const ConversionChoices choices = ByTolerance(1);
     const NewSolidCount count = CountNewSolids(*jg, choices);
-    EXPECT_EQ(c.atMost ? 1 : 0, count.atMost);
+    EXPECT_EQ(c.missedTolerance ? 1 : 0, count.missedTolerance);
     const auto divisionsOf = [&](double start) {
       if (jg->EntSldCN() == 1) {
         TJwwEntSldC s = jg->EntSldC[0];
@@ -954,7 +955,7 @@ TEST(ConversionToleranceBounded, AbsurdAnglesSpansAndSizesEndWithADefinedCount) 
                          : jg->EntSldGN() == 1 ? jg->EntSldG[0].sa
                                                : jg->EntSldO[0].sa;
     const SolidDivisions planned = divisionsOf(start);
-    EXPECT_EQ(c.atMost, planned.atMost);
+    EXPECT_EQ(c.missedTolerance, planned.missesTolerance);
     if (c.divisions != kAsReducedStart) {
       EXPECT_EQ(c.divisions, planned.divisions);
     } else {
@@ -962,7 +963,7 @@ TEST(ConversionToleranceBounded, AbsurdAnglesSpansAndSizesEndWithADefinedCount) 
       EXPECT_LT(planned.divisions, 999);
       const SolidDivisions reduced = divisionsOf(std::fmod(start, kPi));
       EXPECT_EQ(reduced.divisions, planned.divisions);
-      EXPECT_FALSE(reduced.atMost);
+      EXPECT_FALSE(reduced.missesTolerance);
     }
     // The answer holds those pieces less the degenerate ones (at so large a
     // start every rim point is one point); a solid none of whose pieces is

@@ -742,7 +742,7 @@ Converted ConvertBytes(const fs::path& folder, const std::string& bytes, int32_t
   jg.S_Init();
   out.circleSolids = jg.EntSldCN();
   ConversionChoices choices;
-  choices.sep = sep;
+  choices.divisions = sep;
   out.result = ConvertSolids(jg, choices);
   if (out.result.ok && jg.SaveTempFile(file, &error)) out.answer = ReadBytes(file);
   return out;

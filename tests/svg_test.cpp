@@ -101,8 +101,8 @@ TEST(Svg, DrawsOnlyLiveEntriesAfterConversion) {
   auto jg = Model({u"lc10 255", u"sc 0 0 10 1 0 0 6.28318530717959 100", u"lc3",
                    u"so 50 0 10 1 0 0 3.14159265358979 5", u"lc4", u"ci 0 0 20"});
   ConversionChoices choices;
-  choices.sep = 5;
-  choices.ch5 = false;
+  choices.divisions = 5;
+  choices.rings = false;
   ASSERT_TRUE(ConvertSolids(*jg, choices).ok);
   const std::string svg = DrawSvg(*jg);
   EXPECT_EQ(5, Count(svg, "<path fill=\"#ff0000\""))
