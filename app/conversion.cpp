@@ -258,7 +258,7 @@ class BandCursor {
 template <class Divisions>
 class FanMaker final : public RecordMaker<TJwwEntSld3> {
  public:
-  using Solids = EntityArray<TJwwEntSldC>::Stored;
+  using Solids = Records<TJwwEntSldC>;
   /// `chosen` names the solids that make fans, in rising order; empty when all do.
   FanMaker(std::shared_ptr<const Solids> solids, std::shared_ptr<const std::vector<int32_t>> chosen,
            Divisions divisions)
@@ -296,8 +296,7 @@ class FanMaker final : public RecordMaker<TJwwEntSld3> {
 template <class Divisions>
 class BandMaker final : public RecordMaker<TJwwEntSld4> {
  public:
-  BandMaker(TJGdata::Records<TJwwEntSldD> ringsO, TJGdata::Records<TJwwEntSldD> ringsG,
-            Divisions divisions)
+  BandMaker(Records<TJwwEntSldD> ringsO, Records<TJwwEntSldD> ringsG, Divisions divisions)
       : ringsO_(std::move(ringsO)), ringsG_(std::move(ringsG)), div_(std::move(divisions)) {}
   size_t Count() const override { return div_.Total(ringsO_.size() + ringsG_.size()); }
 
@@ -316,8 +315,8 @@ class BandMaker final : public RecordMaker<TJwwEntSld4> {
     return band < ringsO_.size() ? ringsO_[band] : ringsG_[band - ringsO_.size()];
   }
 
-  TJGdata::Records<TJwwEntSldD> ringsO_;
-  TJGdata::Records<TJwwEntSldD> ringsG_;
+  Records<TJwwEntSldD> ringsO_;
+  Records<TJwwEntSldD> ringsG_;
   Divisions div_;
   mutable size_t band_ = static_cast<size_t>(-1);  // the band `at_` reads
   mutable BandCursor at_;
@@ -498,7 +497,7 @@ WeighedSolid WeighRingSolid(const TJGdata& jg, const TJwwEntSldD& ring, bool sgK
 // order of EntSldC, from triangle `base3` of EntSld3 on.
 template <class Divisions>
 struct Fans {
-  std::shared_ptr<const EntityArray<TJwwEntSldC>::Stored> solids;  // as they were converted
+  std::shared_ptr<const Records<TJwwEntSldC>> solids;  // as they were converted
   std::shared_ptr<const std::vector<int32_t>> chosen;  // those that make fans, rising; empty: all
   Divisions divisions;                                 // of the fans, by fan number
   int64_t base3 = 0;
@@ -546,8 +545,8 @@ int64_t FanOf(const std::vector<int32_t>& chosen, int32_t no) {
 template <class Divisions>
 class SelectionOrder final : public RecordMaker<TJwwEntNo> {
  public:
-  SelectionOrder(EntityArray<TJwwEntNo>::Stored entries, std::vector<int32_t> converted,
-                 Divisions places, Fans<Divisions> fans, Bands<Divisions> bands)
+  SelectionOrder(Records<TJwwEntNo> entries, std::vector<int32_t> converted, Divisions places,
+                 Fans<Divisions> fans, Bands<Divisions> bands)
       : entries_(std::move(entries)),
         converted_(std::move(converted)),
         places_(std::move(places)),
@@ -623,8 +622,8 @@ class SelectionOrder final : public RecordMaker<TJwwEntNo> {
     size_t solid = static_cast<size_t>(-1);  // the converted solid `first` belongs to
     TJwwEntNo first;                         // the entry of its first new solid
   };
-  EntityArray<TJwwEntNo>::Stored entries_;  // as they were sent, converted ones included
-  std::vector<int32_t> converted_;          // positions of the converted solids' entries
+  Records<TJwwEntNo> entries_;      // as they were sent, converted ones included
+  std::vector<int32_t> converted_;  // positions of the converted solids' entries
   Divisions places_;
   Fans<Divisions> fans_;
   Bands<Divisions> bands_;
@@ -678,14 +677,13 @@ Fans<Divisions> ConvertCircleSolids(TJGdata& jg, const ConversionChoices& choice
 
 // Takes the rings out of `rings` but for the `kept` ones, which stay there
 // in their order.
-TJGdata::Records<TJwwEntSldD> TakeRings(TJGdata::Records<TJwwEntSldD>& rings,
-                                        const std::vector<int32_t>& kept) {
-  TJGdata::Records<TJwwEntSldD> taken;
+Records<TJwwEntSldD> TakeRings(Records<TJwwEntSldD>& rings, const std::vector<int32_t>& kept) {
+  Records<TJwwEntSldD> taken;
   if (kept.empty()) {
     taken.swap(rings);
     return taken;
   }
-  TJGdata::Records<TJwwEntSldD> left;
+  Records<TJwwEntSldD> left;
   taken.reserve(rings.size() - kept.size());
   left.reserve(kept.size());
   auto nextKept = kept.begin();
@@ -710,8 +708,8 @@ Bands<Divisions> ConvertRingSolids(TJGdata& jg, Divisions divisions, const KeptS
   Bands<Divisions> bands;
   bands.base4 = jg.EntSld4N();
   const int64_t solids = int64_t{jg.EntSldON()} + jg.EntSldGN();
-  TJGdata::Records<TJwwEntSldD> ringsO = TakeRings(jg.EntSldO, kept.ringsO);
-  TJGdata::Records<TJwwEntSldD> ringsG = TakeRings(jg.EntSldG, kept.ringsG);
+  Records<TJwwEntSldD> ringsO = TakeRings(jg.EntSldO, kept.ringsO);
+  Records<TJwwEntSldD> ringsG = TakeRings(jg.EntSldG, kept.ringsG);
   bands.ringsO = static_cast<int64_t>(ringsO.size());
   bands.ringsG = static_cast<int64_t>(ringsG.size());
   bands.divisions = std::move(divisions);
@@ -737,7 +735,7 @@ void PlaceNewSolids(TJGdata& jg, const ConversionChoices& choices, Divisions pla
                     bool rings, const KeptSolids& kept, Fans<Divisions> fans,
                     Bands<Divisions> bands) {
   constexpr bool kListed = std::is_same_v<Divisions, ListedDivisions>;
-  EntityArray<TJwwEntNo>::Stored entries = jg.EntNo.TakeAll();
+  Records<TJwwEntNo> entries = jg.EntNo.TakeAll();
   std::vector<int32_t> converted;
   std::vector<uint32_t> before;
   if constexpr (kListed) before.push_back(0);

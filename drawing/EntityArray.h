@@ -27,13 +27,15 @@ class RecordMaker {
   virtual T Make(size_t i) const = 0;
 };
 
+/// Stored records: vectors that take large blocks straight from the system.
+template <class T>
+using Records = std::vector<T, LargeBlockAllocator<T>>;
+
 template <class T>
 class EntityArray {
  public:
   using value_type = T;
   using size_type = size_t;
-  /// The stored records: vectors that take large blocks straight from the system.
-  using Stored = std::vector<T, LargeBlockAllocator<T>>;
 
   class const_iterator {
    public:
@@ -104,18 +106,18 @@ class EntityArray {
   /// back in their places, and returns them for other makers to read as
   /// well: what those make then stays as it was made, whatever is done to
   /// this array later (a change stores a copy of its own first).
-  std::shared_ptr<const Stored> Share() {
+  std::shared_ptr<const Records<T>> Share() {
     Settled();
-    auto shared = std::make_shared<const Stored>(std::move(stored_));
-    stored_ = Stored();
+    auto shared = std::make_shared<const Records<T>>(std::move(stored_));
+    stored_ = Records<T>();
     Append(std::make_unique<const SharedRun>(shared));
     return shared;
   }
 
   /// Every record, stored, handed over to the caller (who may make a run of
   /// them): the array is then empty.
-  Stored TakeAll() {
-    Stored all = std::move(Settled());
+  Records<T> TakeAll() {
+    Records<T> all = std::move(Settled());
     clear();
     return all;
   }
@@ -128,7 +130,7 @@ class EntityArray {
   std::span<T> StoredRecords() { return {stored_.data(), stored_.size()}; }
 
   /// The records as a vector to change: every made record is stored first.
-  Stored& Settled() {
+  Records<T>& Settled() {
     if (!makers_.empty()) {
       stored_.reserve(size());
       for (const auto& maker : makers_) {
@@ -164,15 +166,15 @@ class EntityArray {
  private:
   class SharedRun final : public RecordMaker<T> {
    public:
-    explicit SharedRun(std::shared_ptr<const Stored> records) : records_(std::move(records)) {}
+    explicit SharedRun(std::shared_ptr<const Records<T>> records) : records_(std::move(records)) {}
     size_t Count() const override { return records_->size(); }
     T Make(size_t i) const override { return (*records_)[i]; }
 
    private:
-    std::shared_ptr<const Stored> records_;
+    std::shared_ptr<const Records<T>> records_;
   };
 
-  Stored stored_;
+  Records<T> stored_;
   std::vector<std::unique_ptr<const RecordMaker<T>>> makers_;
   size_t made_ = 0;
 };

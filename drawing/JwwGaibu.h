@@ -300,9 +300,6 @@ class TJGdata {
   std::vector<std::u16string> LayName;   ///< 256
 
   // ----- Entities: each vector's size is its kind's count ---------------------
-  /// The entity arrays: vectors that take large blocks straight from the system.
-  template <class T>
-  using Records = std::vector<T, LargeBlockAllocator<T>>;
   /// The order list, in arrival order. It and the arrays of triangles and
   /// quadrilaterals may end in records made on demand (the conversion's fans
   /// and bands); read, they are vectors of their records like the others.
@@ -363,7 +360,8 @@ class TJGdata {
   void ReadIndicatedPointNumber(std::u16string_view f0);
   std::u16string NameFromFields() const;  ///< field 0 after its 3 letters, then " field k"...
   void StoreText(int32_t code);
-  void FillText(TJwwEntText& t) const;
+  void FillText(
+      TJwwEntText& t) const;  ///< StampTextStyle, then the corners and the text of the line read
   void StorePointSolid();
   void StoreCircleSolid(char16_t kind);
   void StorePlainLine();

@@ -77,7 +77,7 @@ void Grow(Records& records, size_t need) {
 /// index is the kind's count before the append), then the record, stamped
 /// with the attributes in force. Full arrays grow through Grow.
 template <class Record>
-Record& Append(TJGdata& model, TJGdata::Records<Record>& records, int32_t kind) {
+Record& Append(TJGdata& model, Records<Record>& records, int32_t kind) {
   auto& entries = model.EntNo.Settled();
   if (entries.size() == entries.capacity()) Grow(entries, entries.size() + 1);
   if (records.size() == records.capacity()) Grow(records, records.size() + 1);
@@ -728,25 +728,11 @@ void TJGdata::EndEntity() {
 }
 
 void TJGdata::FillText(TJwwEntText& t) const {
-  t.cc = w_Mbs;
-  t.cn = w_Mjs;
-  if (t.cn >= 1 && t.cn <= 10) {
-    const TJwwMjsSize& kind = Mojisyu[t.cn];
-    t.mw = kind.MjsW;
-    t.mh = kind.MjsH;
-    t.md = kind.MjsD;
-    t.att.Col = kind.MjsC;
-  } else {
-    t.mw = w_MjsW;
-    t.mh = w_MjsH;
-    t.md = w_MjsD;
-    t.att.Col = w_MjsC;
-  }
+  StampTextStyle(t);
   t.x1 = FieldFloat(1);
   t.y1 = FieldFloat(2);
   t.x2 = FieldFloat(3);
   t.y2 = FieldFloat(4);
-  t.fo = w_Font;
   t.st.assign(Field(5));
 }
 

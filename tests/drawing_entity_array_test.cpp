@@ -83,7 +83,7 @@ TEST(EntityArray, ChangesGoThroughSettledAndSwapEmpties) {
 
   // Taken whole: stored and made records in order, the array left empty.
   array.Append(std::make_unique<Squares>(3, 2, &made));
-  const EntityArray<long>::Stored taken = array.TakeAll();
+  const Records<long> taken = array.TakeAll();
   EXPECT_EQ((std::vector<long>{6, 0, 9, 3, 4}), std::vector<long>(taken.begin(), taken.end()));
   EXPECT_TRUE(array.empty());
   EXPECT_EQ(0u, array.MadeCount());
