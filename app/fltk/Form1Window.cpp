@@ -1,7 +1,7 @@
-// The FLTK dialog: controls at the pixel positions of the Windows form, the
-// keyboard of a Windows dialog (Enter, Escape, Alt+Y/N/E/D, Alt+C and Alt+T
-// for the ways of dividing, Tab order), and the outer-frame position that the
-// settings file stores.
+// The FLTK dialog: the controls of the table of Form1Controls at the pixel
+// positions of the Windows form, the keyboard of a Windows dialog (Enter,
+// Escape, Tab order; Alt and a letter go to TForm1::AccessKey), and the
+// outer-frame position that the settings file stores.
 #include "app/fltk/Form1Window.h"
 
 #include <FL/Fl.H>

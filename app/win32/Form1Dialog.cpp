@@ -1,11 +1,11 @@
 // The Win32 dialog. The window is a modeless dialog made from an empty
 // in-memory template, so that the dialog manager (IsDialogMessage) gives it
 // the keyboard of a dialog: Enter presses the default button OK, Escape
-// presses Cancel, Alt+Y/N/E reach their controls, Tab follows creation order.
-// Alt+C, Alt+D and Alt+T, which choose a way of dividing, are taken before
-// the dialog manager sees them (TranslateAccessKey).
-// The controls are created in pixels, not dialog units, and all are direct
-// children of the window; the two panels are painted as bevels.
+// presses Cancel, Tab follows creation order. Alt and a letter go to
+// TForm1::AccessKey before the dialog manager sees them (TranslateAccessKey).
+// The controls are made from the table of Form1Controls, in pixels, not
+// dialog units, all as direct children of the window; the panels are painted
+// as bevels.
 #include "app/win32/Form1Dialog.h"
 
 #include <commctrl.h>
