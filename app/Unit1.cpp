@@ -190,6 +190,7 @@ void TForm1::FormShow() {
   view_.SetEditText(IntToText(sep));
   view_.SetToleranceText(ToleranceText(tolerance));
   view_.SetByTolerance(byTolerance);
+  modeShown_ = byTolerance;
   const std::array<bool, 5> boxes = {ch1, ch2, ch3, ch4, ch5};
   for (int box = 1; box <= 5; ++box) view_.SetChecked(box, boxes[box - 1]);
   shown_ = true;
@@ -272,6 +273,7 @@ void TForm1::ShowCount(const ConversionChoices& choices) {
 
 void TForm1::ChooseMode(bool byToleranceNow) {
   view_.SetByTolerance(byToleranceNow);
+  modeShown_ = byToleranceNow;
   if (byToleranceNow) {
     view_.SelectToleranceText();
   } else {

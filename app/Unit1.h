@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/Conversion.h"
+#include "app/Form1Controls.h"
 
 class TJGdata;
 
@@ -50,6 +51,8 @@ class TForm1View {
   virtual void SetToleranceText(std::u16string_view text) = 0;
   /// As SelectEditText, for the tolerance box (Edit2).
   virtual void SelectToleranceText() = 0;
+  /// Gives `control` the keyboard focus, as Tab would.
+  virtual void FocusControl(ControlId control) = 0;
 };
 
 /// The dialog's fields and handlers. One instance per run; it owns the
@@ -78,6 +81,15 @@ class TForm1 {
   /// of its box): the view shows the choice, its box gets the focus with its
   /// text selected, and the status line counts again.
   void ChooseMode(bool byTolerance);
+  /// A radio button of the ways of dividing reports a click (or an arrow key
+  /// between the two): only a change of the way is a choice (ChooseMode).
+  void ModeButtonClick();
+  /// Alt and `key` (either case), forwarded by the view: OK and Cancel are
+  /// pressed with the focus on them, the group box's key puts the focus on
+  /// its first check box, and the keys of the ways of dividing (their radio
+  /// buttons' and the division box's label's) choose that way. False when no
+  /// caption carries the key: the view passes it on.
+  bool AccessKey(char16_t key);
   /// Cancel: closes without writing anything.
   void Button2Click();
   /// Runs the conversion and saves the settings when confirmed; frees JG.
@@ -147,6 +159,8 @@ class TForm1 {
   bool shown_ = false;    ///< FormShow has filled the controls
   bool counted_ = false;  ///< lastCounted_ holds the choices of the status line's count
   ConversionChoices lastCounted_;
+  /// The way of dividing the view's radio buttons showed last.
+  bool modeShown_ = false;
 };
 
 /// The dialog's fixed texts, shared by the front ends.

@@ -1,6 +1,7 @@
 # The dialog's toolkit-free controller TForm1, and under TAMSU_BUILD_GUI the
 # program that shows it: Win32 on Windows, FLTK elsewhere.
-add_library(tamsu_dialog STATIC ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp)
+add_library(tamsu_dialog STATIC ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp
+                               ${CMAKE_CURRENT_LIST_DIR}/Form1Controls.cpp)
 target_include_directories(tamsu_dialog PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tamsu_dialog PUBLIC tamsu_app PRIVATE tamsu_warnings)
 

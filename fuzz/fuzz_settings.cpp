@@ -40,6 +40,7 @@ class NoView : public TForm1View {
   std::u16string ToleranceText() const override { return {}; }
   void SetToleranceText(std::u16string_view) override {}
   void SelectToleranceText() override {}
+  void FocusControl(ControlId) override {}
 };
 
 void Check(bool condition) {

@@ -69,6 +69,7 @@ class FakeView : public TForm1View {
   std::u16string ToleranceText() const override { return tolerance; }
   void SetToleranceText(std::u16string_view text) override { tolerance = text; }
   void SelectToleranceText() override { ++toleranceSelections; }
+  void FocusControl(ControlId control) override { focused.push_back(control); }
 
   TForm1* form = nullptr;
   std::pair<int32_t, int32_t> position{0, 0};
@@ -82,6 +83,7 @@ class FakeView : public TForm1View {
   int closeCount = 0;
   int editSelections = 0;
   int toleranceSelections = 0;
+  std::vector<ControlId> focused;  // FocusControl's controls, in order
 };
 
 // One run of the dialog in a private folder that stands for the program's.
@@ -1233,3 +1235,114 @@ TEST_F(ControllerTest, FailuresAfterOkLeaveBothFilesAndSaySo) {
 }
 
 }  // namespace
+
+TEST_F(ControllerTest, AccessKeysActOnTheControlsTheyName) {
+  // Alt and a letter, as both views forward it: OK and Cancel are pressed
+  // with the focus on them, the group box's key focuses its first check box,
+  // and the keys of the ways of dividing choose that way and select its box.
+  struct Case {
+    const char* name;
+    char16_t key;
+    bool taken;
+    std::vector<ControlId> focused;
+    int closes;
+    bool ok;
+    bool byTolerance;
+    int editSelections;
+    int toleranceSelections;
+    bool exchangeKept;
+  };
+  const Case kCases[] = {
+      {"Alt+Y: OK", u'y', true, {ControlId::Button1}, 1, true, false, 0, 0, false},
+      {"Alt+N: Cancel", u'N', true, {ControlId::Button2}, 1, false, false, 0, 0, true},
+      {"Alt+E: the kinds", u'e', true, {ControlId::CheckBox1}, 0, false, false, 0, 0, true},
+      {"Alt+T: by the tolerance", u't', true, {}, 0, false, true, 0, 1, true},
+      {"Alt+C: by the count", u'C', true, {}, 0, false, false, 1, 0, true},
+      {"Alt+D: the division box's label", u'd', true, {}, 0, false, false, 1, 0, true},
+      {"Alt+Q: no control's", u'q', false, {}, 0, false, false, 0, 0, true},
+      {"Alt+&", u'&', false, {}, 0, false, false, 0, 0, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Exchange(), kExchangeWithSolids);
+    view_ = FakeView();
+    Show();
+    const size_t statuses = view_.statuses.size();
+    EXPECT_EQ(c.taken, form_->AccessKey(c.key));
+    EXPECT_EQ(c.focused, view_.focused);
+    EXPECT_EQ(c.closes, view_.closeCount);
+    EXPECT_EQ(c.ok, form_->OKflag);
+    EXPECT_EQ(c.byTolerance, view_.byTolerance);
+    EXPECT_EQ(c.editSelections, view_.editSelections);
+    EXPECT_EQ(c.toleranceSelections, view_.toleranceSelections);
+    EXPECT_TRUE(view_.messages.empty()) << Utf8(view_.messages.front());
+    EXPECT_EQ(c.exchangeKept, ReadBytes(Exchange()) == kExchangeWithSolids);
+    if (c.byTolerance) {
+      // The status line counts again under the way chosen.
+      ASSERT_EQ(statuses + 1, view_.statuses.size());
+      EXPECT_EQ(ConvertedStatus(kExchangeWithSolids,
+                                ConversionChoices{999, true, true, true, true, true, true, 0.05},
+                                dir_ / "scratch.txt"),
+                view_.statuses.back());
+    }
+    if (c.closes == 0) form_->Button2Click();
+  }
+}
+
+TEST_F(ControllerTest, OnlyAChangeOfTheWayOfDividingMovesTheFocus) {
+  // A radio button reports a click when it is clicked, when an arrow key
+  // moves to it, and when Tab gives it the focus: the focus moves to the
+  // chosen way's box only when the way differs from the one shown last,
+  // whether that was shown on opening, by a click or by an access key.
+  struct Step {
+    const char* name;
+    std::function<void(TForm1&, FakeView&)> act;
+    int editSelections;  // the counts after the step
+    int toleranceSelections;
+  };
+  const auto click = [](bool byTolerance) {
+    return [byTolerance](TForm1& form, FakeView& view) {
+      view.byTolerance = byTolerance;  // the toolkit ticks the button first
+      form.ModeButtonClick();
+    };
+  };
+  const auto key = [](char16_t k) { return [k](TForm1& form, FakeView&) { form.AccessKey(k); }; };
+  struct Case {
+    const char* name;
+    const char* wayLine;  // line 9 of the settings file
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"opened by the count",
+       "0",
+       {{"the count's button again (Tab)", click(false), 0, 0},
+        {"the tolerance's button", click(true), 0, 1},
+        {"the tolerance's button again", click(true), 0, 1},
+        {"the count's button", click(false), 1, 1},
+        {"Alt+T, then its button", key(u't'), 1, 2},
+        {"the tolerance's button after Alt+T", click(true), 1, 2},
+        {"Alt+T again: chosen again, the box selected again", key(u'T'), 1, 3}}},
+      {"opened by the tolerance",
+       "1",
+       {{"the tolerance's button (Tab)", click(true), 0, 0},
+        {"the count's button", click(false), 1, 0},
+        {"Alt+D", key(u'd'), 2, 0},
+        {"the count's button after Alt+D", click(false), 2, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Exchange(), kExchangeWithSolids);
+    WriteBytes(Settings(), std::string("50\r\n50\r\n24\r\n1\r\n1\r\n1\r\n1\r\n1\r\n") + c.wayLine +
+                               "\r\n0.05\r\n");
+    view_ = FakeView();
+    Show();
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.name);
+      step.act(*form_, view_);
+      EXPECT_EQ(step.editSelections, view_.editSelections);
+      EXPECT_EQ(step.toleranceSelections, view_.toleranceSelections);
+      EXPECT_TRUE(view_.focused.empty());
+    }
+    form_->Button2Click();
+  }
+}

@@ -188,6 +188,7 @@ class RecordingView : public TForm1View {
   std::u16string ToleranceText() const override { return u"0.05"; }
   void SetToleranceText(std::u16string_view) override {}
   void SelectToleranceText() override {}
+  void FocusControl(ControlId) override {}
 
   TForm1* form = nullptr;
   std::pair<int32_t, int32_t> position{0, 0};

@@ -1,7 +1,7 @@
-// The FLTK dialog: controls at the pixel positions of the Windows form, the
-// keyboard of a Windows dialog (Enter, Escape, Alt+Y/N/E/D, Alt+C and Alt+T
-// for the ways of dividing, Tab order), and the outer-frame position that the
-// settings file stores.
+// The FLTK dialog: the controls of the table of Form1Controls at the pixel
+// positions of the Windows form, the keyboard of a Windows dialog (Enter,
+// Escape, Tab order; Alt and a letter go to TForm1::AccessKey), and the
+// outer-frame position that the settings file stores.
 #include "app/fltk/Form1Window.h"
 
 #include <FL/Fl.H>
@@ -15,6 +15,9 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+// X11's names of the mouse buttons would hide the dialog's own.
+#undef Button1
+#undef Button2
 
 #include <algorithm>
 #include <cctype>
@@ -26,9 +29,12 @@ Fl_Font g_dialogFont = FL_HELVETICA;
 
 namespace {
 
-// clMoneyGreen, the form's and the panels' colour.
-const Fl_Color kMoneyGreen = fl_rgb_color(192, 220, 192);
-const Fl_Color kMemoColour = fl_rgb_color(187, 235, 244);
+Fl_Color Colour(DialogColour c) { return fl_rgb_color(c.red, c.green, c.blue); }
+
+// Check boxes 1 to 5 as TForm1View numbers them.
+ControlId CheckBoxId(int box) {
+  return static_cast<ControlId>(static_cast<int>(ControlId::CheckBox1) + box - 1);
+}
 
 std::string ToUtf8(std::u16string_view s) { return EncodeText(s, TextEncoding::Utf8).substr(3); }
 
@@ -118,112 +124,151 @@ class NumberEdit : public Fl_Input {
 void Style(Fl_Widget* w) {
   w->labelfont(g_dialogFont);
   w->labelsize(kDialogFontSize);
-  w->color(kMoneyGreen);
+  w->color(Colour(kFormColour));
 }
 
 }  // namespace
 
 Form1Window::Form1Window(std::filesystem::path programPath)
-    : Fl_Double_Window(462, 198), form_(*this, std::move(programPath)) {
+    : Fl_Double_Window(kFormWidth, kFormHeight), form_(*this, std::move(programPath)) {
   statusUtf8_.reserve(64);
   copy_label(ToUtf8(kApplicationTitle).c_str());
-  color(kMoneyGreen);
+  color(Colour(kFormColour));
   xclass("tamsu");
   callback(OnWindowClose, this);
 
-  // Children in tab order: Panel1, Panel2 (Button1, Button2), Memo1,
-  // GroupBox1 (CheckBox1..5), Edit1, then the ways of dividing
-  // (RadioButton1, RadioButton2) and Edit2, which came later.
-  panel1_ = new Fl_Box(FL_THIN_UP_BOX, 0, 0, 462, 157, nullptr);
-  Style(panel1_);
-  labelM_ = new Fl_Box(FL_FLAT_BOX, 1, 140, 460, 16, nullptr);
-  Style(labelM_);
-  labelM_->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-
-  panel2_ = new Fl_Group(0, 157, 462, 41);
-  panel2_->box(FL_THIN_UP_BOX);
-  Style(panel2_);
-  button1_ = new DialogButton(4, 161, 85, 35, true);
-  button2_ = new DialogButton(100, 161, 130, 35, false);
-  panel2_->end();
-  for (Fl_Button* b : {button1_, button2_}) {
-    b->labelfont(g_dialogFont);
-    b->labelsize(kDialogFontSize);
+  // Children in tab order; a panel or group box holds the rows after it whose
+  // parent it is.
+  const auto order = ControlsInTabOrder();
+  Fl_Group* holder = nullptr;
+  ControlId holderId{};
+  for (size_t i = 0; i < kControlCount; ++i) {
+    const DialogControl& row = *order[i];
+    if (holder && row.parent != holderId) {
+      holder->end();
+      holder = nullptr;
+    }
+    const bool holds = i + 1 < kControlCount && order[i + 1]->parent == row.id;
+    Fl_Widget* widget = CreateControl(row, holds);
+    controls_[static_cast<size_t>(row.id)] = widget;
+    if (holds) {
+      holder = static_cast<Fl_Group*>(widget);
+      holderId = row.id;
+    } else if (row.kind == ControlKind::GroupBox) {
+      static_cast<Fl_Group*>(widget)->end();  // an empty group box holds nothing after it
+    }
   }
-  button1_->copy_label(ToUtf8(kOkCaption).c_str());
-  button2_->copy_label(ToUtf8(kCancelCaption).c_str());
-  button1_->callback(OnButton1, this);
-  button2_->callback(OnButton2, this);
-
-  memo1_ = new Memo(263, 8, 193, 129);
-  memo1_->textfont(g_dialogFont);
-  memo1_->textsize(kDialogFontSize);
-  memo1_->color(kMemoColour);
-  memo1_->scrollbar_size(16);
-  for (int i = 0; i < kMemoLineCount; ++i) memo1_->add(ToUtf8(kMemoLines[i]).c_str());
-
-  groupBox1_ = new GroupBox(8, 8, 169, 129);
-  Style(groupBox1_);
-  groupBox1_->copy_label(ToUtf8(kGroupCaption).c_str());
-  for (int i = 0; i < 5; ++i) {
-    const int width = i == 1 ? 153 : 145;
-    checkBoxes_[i] = new Fl_Check_Button(16, 32 + 20 * i, width, 17);
-    Style(checkBoxes_[i]);
-    checkBoxes_[i]->copy_label(ToUtf8(kCheckBoxCaptions[i]).c_str());
-    checkBoxes_[i]->down_box(FL_DOWN_BOX);
-    checkBoxes_[i]->callback(OnChoicesChange, this);
-  }
-  groupBox1_->end();
-
-  label2_ = new AccessKeyLabel(184, 92, 70, 16);
-  Style(label2_);
-  label2_->box(FL_NO_BOX);
-  label2_->copy_label(ToUtf8(kDivisionsCaption).c_str());
-  label2_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-
-  edit1_ = new NumberEdit(200, 114, 57, 21);
-  edit1_->textfont(g_dialogFont);
-  edit1_->textsize(kDialogFontSize);
-  edit1_->maximum_size(kDivisionsMaxLength);
-  edit1_->value("24");
-  edit1_->when(FL_WHEN_CHANGED);
-  edit1_->callback(OnChoicesChange, this);
-
-  // In the room between the group box and the memo, above Label2.
-  const std::u16string_view radioCaptions[2] = {kByDivisionsCaption, kByToleranceCaption};
-  Fl_Round_Button** radios[2] = {&radioButton1_, &radioButton2_};
-  for (int i = 0; i < 2; ++i) {
-    auto* radio = new Fl_Round_Button(184, 8 + 20 * i, 78, 17);
-    Style(radio);
-    radio->type(FL_RADIO_BUTTON);
-    radio->copy_label(ToUtf8(radioCaptions[i]).c_str());
-    radio->callback(OnRadioButton, this);
-    *radios[i] = radio;
-  }
-  edit2_ = new NumberEdit(200, 48, 57, 21);
-  edit2_->textfont(g_dialogFont);
-  edit2_->textsize(kDialogFontSize);
-  edit2_->maximum_size(kToleranceMaxLength);
-  edit2_->when(FL_WHEN_CHANGED);
-  edit2_->callback(OnChoicesChange, this);
-  label3_ = new Fl_Box(184, 71, 78, 16);
-  Style(label3_);
-  label3_->box(FL_NO_BOX);
-  label3_->copy_label(ToUtf8(kToleranceUnitCaption).c_str());
-  label3_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+  if (holder) holder->end();
   end();
   SetByTolerance(false);
 
   // Fixed size: no resizing and no maximize button.
-  size_range(462, 198, 462, 198);
+  size_range(kFormWidth, kFormHeight, kFormWidth, kFormHeight);
+}
+
+Fl_Widget* Form1Window::CreateControl(const DialogControl& row, bool holdsControls) {
+  const ControlRect& r = row.rect;
+  const std::string caption = ToUtf8(row.caption);
+  switch (row.kind) {
+    case ControlKind::Panel: {
+      if (holdsControls) {
+        auto* panel = new Fl_Group(r.x, r.y, r.w, r.h);
+        panel->box(FL_THIN_UP_BOX);
+        Style(panel);
+        return panel;
+      }
+      auto* panel = new Fl_Box(FL_THIN_UP_BOX, r.x, r.y, r.w, r.h, nullptr);
+      Style(panel);
+      return panel;
+    }
+    case ControlKind::StatusLine: {
+      auto* line = new Fl_Box(FL_FLAT_BOX, r.x, r.y, r.w, r.h, nullptr);
+      Style(line);
+      line->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+      return line;
+    }
+    case ControlKind::DefaultButton:
+    case ControlKind::PushButton: {
+      const bool isDefault = row.kind == ControlKind::DefaultButton;
+      auto* button = new DialogButton(r.x, r.y, r.w, r.h, isDefault);
+      button->labelfont(g_dialogFont);
+      button->labelsize(kDialogFontSize);
+      button->copy_label(caption.c_str());
+      button->callback(isDefault ? OnButton1 : OnButton2, this);
+      return button;
+    }
+    case ControlKind::Memo: {
+      auto* memo = new Memo(r.x, r.y, r.w, r.h);
+      memo->textfont(g_dialogFont);
+      memo->textsize(kDialogFontSize);
+      memo->color(Colour(kMemoColour));
+      memo->scrollbar_size(16);
+      for (int i = 0; i < kMemoLineCount; ++i) memo->add(ToUtf8(kMemoLines[i]).c_str());
+      return memo;
+    }
+    case ControlKind::GroupBox: {
+      auto* group = new GroupBox(r.x, r.y, r.w, r.h);
+      Style(group);
+      group->copy_label(caption.c_str());
+      return group;
+    }
+    case ControlKind::CheckBox: {
+      auto* box = new Fl_Check_Button(r.x, r.y, r.w, r.h);
+      Style(box);
+      box->copy_label(caption.c_str());
+      box->down_box(FL_DOWN_BOX);
+      box->callback(OnChoicesChange, this);
+      return box;
+    }
+    case ControlKind::AccessLabel:
+    case ControlKind::Label: {
+      // Open widens an access label to its caption.
+      Fl_Box* label = row.kind == ControlKind::AccessLabel ? new AccessKeyLabel(r.x, r.y, r.w, r.h)
+                                                           : new Fl_Box(r.x, r.y, r.w, r.h);
+      Style(label);
+      label->box(FL_NO_BOX);
+      label->copy_label(caption.c_str());
+      label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+      return label;
+    }
+    case ControlKind::NumberBox: {
+      auto* box = new NumberEdit(r.x, r.y, r.w, r.h);
+      box->textfont(g_dialogFont);
+      box->textsize(kDialogFontSize);
+      box->maximum_size(row.maxLength);
+      if (!caption.empty()) box->value(caption.c_str());
+      box->when(FL_WHEN_CHANGED);
+      box->callback(OnChoicesChange, this);
+      return box;
+    }
+    case ControlKind::RadioButton: {
+      auto* radio = new Fl_Round_Button(r.x, r.y, r.w, r.h);
+      Style(radio);
+      radio->type(FL_RADIO_BUTTON);
+      radio->copy_label(caption.c_str());
+      radio->callback(OnRadioButton, this);
+      return radio;
+    }
+  }
+  return nullptr;
 }
 
 Form1Window::~Form1Window() = default;
 
 void Form1Window::Open() {
   form_.FormShow();
+  // An access label is at least as wide as its caption, as on Windows.
+  fl_open_display();
+  for (const DialogControl& row : kDialogControls) {
+    if (row.kind != ControlKind::AccessLabel) continue;
+    Fl_Widget* label = controls_[static_cast<size_t>(row.id)];
+    fl_font(label->labelfont(), label->labelsize());
+    int width = 0, height = 0;
+    label->measure_label(width, height);
+    if (width > row.rect.w) label->size(width, row.rect.h);
+  }
   show();
-  button1_->take_focus();
+  Item<Fl_Widget>(ControlId::Button1)->take_focus();
 }
 
 void Form1Window::MoveWindow(int32_t left, int32_t top) {
@@ -260,18 +305,26 @@ std::pair<int32_t, int32_t> Form1Window::WindowPosition() const {
   return {attributes.x, attributes.y};
 }
 
-std::u16string Form1Window::EditText() const { return FromUtf8(edit1_->value()); }
+std::u16string Form1Window::EditText() const {
+  return FromUtf8(Item<Fl_Input>(ControlId::Edit1)->value());
+}
 
-void Form1Window::SetEditText(std::u16string_view text) { edit1_->value(ToUtf8(text).c_str()); }
+void Form1Window::SetEditText(std::u16string_view text) {
+  Item<Fl_Input>(ControlId::Edit1)->value(ToUtf8(text).c_str());
+}
 
-bool Form1Window::Checked(int box) const { return checkBoxes_[box - 1]->value() != 0; }
+bool Form1Window::Checked(int box) const {
+  return Item<Fl_Check_Button>(CheckBoxId(box))->value() != 0;
+}
 
-void Form1Window::SetChecked(int box, bool checked) { checkBoxes_[box - 1]->value(checked); }
+void Form1Window::SetChecked(int box, bool checked) {
+  Item<Fl_Check_Button>(CheckBoxId(box))->value(checked);
+}
 
 void Form1Window::SetStatus(std::u16string_view text) {
   statusUtf8_ = ToUtf8(text);
-  labelM_->label(statusUtf8_.c_str());
-  labelM_->redraw();
+  Item<Fl_Box>(ControlId::LabelM)->label(statusUtf8_.c_str());
+  Item<Fl_Box>(ControlId::LabelM)->redraw();
   if (shown()) Fl::flush();  // the conversion keeps the event loop from painting
 }
 
@@ -281,35 +334,40 @@ void Form1Window::Close() {
 }
 
 void Form1Window::SelectEditText() {
-  edit1_->take_focus();
-  edit1_->position(static_cast<int>(std::strlen(edit1_->value())), 0);
+  Item<Fl_Input>(ControlId::Edit1)->take_focus();
+  Item<Fl_Input>(ControlId::Edit1)
+      ->position(static_cast<int>(std::strlen(Item<Fl_Input>(ControlId::Edit1)->value())), 0);
 }
 
-bool Form1Window::ByTolerance() const { return radioButton2_->value() != 0; }
+bool Form1Window::ByTolerance() const {
+  return Item<Fl_Round_Button>(ControlId::RadioButton2)->value() != 0;
+}
 
 void Form1Window::SetByTolerance(bool byTolerance) {
-  byTolerance_ = byTolerance;
-  radioButton1_->value(!byTolerance);
-  radioButton2_->value(byTolerance);
+  Item<Fl_Round_Button>(ControlId::RadioButton1)->value(!byTolerance);
+  Item<Fl_Round_Button>(ControlId::RadioButton2)->value(byTolerance);
   // The box of the other way is greyed out and skipped by Tab.
   if (byTolerance) {
-    edit1_->deactivate();
-    edit2_->activate();
+    Item<Fl_Input>(ControlId::Edit1)->deactivate();
+    Item<Fl_Input>(ControlId::Edit2)->activate();
   } else {
-    edit1_->activate();
-    edit2_->deactivate();
+    Item<Fl_Input>(ControlId::Edit1)->activate();
+    Item<Fl_Input>(ControlId::Edit2)->deactivate();
   }
 }
 
-std::u16string Form1Window::ToleranceText() const { return FromUtf8(edit2_->value()); }
+std::u16string Form1Window::ToleranceText() const {
+  return FromUtf8(Item<Fl_Input>(ControlId::Edit2)->value());
+}
 
 void Form1Window::SetToleranceText(std::u16string_view text) {
-  edit2_->value(ToUtf8(text).c_str());
+  Item<Fl_Input>(ControlId::Edit2)->value(ToUtf8(text).c_str());
 }
 
 void Form1Window::SelectToleranceText() {
-  edit2_->take_focus();
-  edit2_->position(static_cast<int>(std::strlen(edit2_->value())), 0);
+  Item<Fl_Input>(ControlId::Edit2)->take_focus();
+  Item<Fl_Input>(ControlId::Edit2)
+      ->position(static_cast<int>(std::strlen(Item<Fl_Input>(ControlId::Edit2)->value())), 0);
 }
 
 void Form1Window::ShowMessage(std::u16string_view text) {
@@ -321,38 +379,17 @@ int Form1Window::handle(int event) {
   if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
     const int key = Fl::event_key();
     if (Fl::event_state(FL_ALT)) {
-      switch (key) {
-        case 'y':
-          button1_->take_focus();
-          OnButton1(button1_, this);
-          return 1;
-        case 'n':
-          button2_->take_focus();
-          OnButton2(button2_, this);
-          return 1;
-        case 'e':
-          checkBoxes_[0]->take_focus();
-          return 1;
-        case 'c':
-        case 'd':
-          form_.ChooseMode(false);
-          return 1;
-        case 't':
-          form_.ChooseMode(true);
-          return 1;
-        default:
-          break;
-      }
+      if (key > 0 && key < 0x80 && form_.AccessKey(static_cast<char16_t>(key))) return 1;
     } else if (key == FL_Enter || key == FL_KP_Enter) {
       // A focused push button takes Enter for itself; elsewhere OK is the default.
-      if (Fl::focus() == button2_) {
-        OnButton2(button2_, this);
+      if (Fl::focus() == Item<Fl_Widget>(ControlId::Button2)) {
+        form_.Button2Click();
       } else {
-        OnButton1(button1_, this);
+        form_.Button1Click();
       }
       return 1;
     } else if (key == FL_Escape) {
-      OnButton2(button2_, this);
+      form_.Button2Click();
       return 1;
     }
   }
@@ -372,13 +409,12 @@ void Form1Window::OnChoicesChange(Fl_Widget*, void* self) {
 }
 
 void Form1Window::OnRadioButton(Fl_Widget*, void* self) {
-  // Only a change of the way moves the focus to its box.
-  auto* window = static_cast<Form1Window*>(self);
-  const bool chosen = window->ByTolerance();
-  if (chosen != window->byTolerance_) window->form_.ChooseMode(chosen);
+  static_cast<Form1Window*>(self)->form_.ModeButtonClick();
 }
 
 void Form1Window::OnWindowClose(Fl_Widget*, void* self) {
   // The close button of the frame: closing without OK.
   static_cast<Form1Window*>(self)->Close();
 }
+
+void Form1Window::FocusControl(ControlId control) { Item<Fl_Widget>(control)->take_focus(); }

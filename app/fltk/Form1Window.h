@@ -12,17 +12,11 @@
 
 #include "app/Unit1.h"
 
-class Fl_Box;
-class Fl_Button;
-class Fl_Check_Button;
-class Fl_Group;
-class Fl_Input;
-class Fl_Round_Button;
-class Fl_Browser;
+class Fl_Widget;
 
 /// The font the dialog uses (a Japanese Gothic face, 13 pixels).
 extern Fl_Font g_dialogFont;
-inline constexpr Fl_Fontsize kDialogFontSize = 13;
+inline constexpr Fl_Fontsize kDialogFontSize = kDialogFontPixels;
 
 /// The main window; owns its TForm1. Show with Open(), then run Fl::run().
 class Form1Window : public Fl_Double_Window, public TForm1View {
@@ -52,6 +46,7 @@ class Form1Window : public Fl_Double_Window, public TForm1View {
   std::u16string ToleranceText() const override;
   void SetToleranceText(std::u16string_view text) override;
   void SelectToleranceText() override;
+  void FocusControl(ControlId control) override;
 
   int handle(int event) override;
 
@@ -62,21 +57,15 @@ class Form1Window : public Fl_Double_Window, public TForm1View {
   static void OnChoicesChange(Fl_Widget*, void* self);
   static void OnRadioButton(Fl_Widget*, void* self);
 
+  /// Makes the widget of one row of the table; a panel that holds controls
+  /// is a group, begun (the caller ends it).
+  Fl_Widget* CreateControl(const DialogControl& row, bool holdsControls);
+  template <class Widget>
+  Widget* Item(ControlId id) const {
+    return static_cast<Widget*>(controls_[static_cast<size_t>(id)]);
+  }
+
   TForm1 form_;
-  Fl_Box* panel1_ = nullptr;
-  Fl_Box* labelM_ = nullptr;
-  Fl_Group* panel2_ = nullptr;
-  Fl_Button* button1_ = nullptr;
-  Fl_Button* button2_ = nullptr;
-  Fl_Browser* memo1_ = nullptr;
-  Fl_Group* groupBox1_ = nullptr;
-  Fl_Check_Button* checkBoxes_[5] = {};
-  Fl_Box* label2_ = nullptr;
-  Fl_Input* edit1_ = nullptr;
-  Fl_Round_Button* radioButton1_ = nullptr;  ///< by the division count
-  Fl_Round_Button* radioButton2_ = nullptr;  ///< by the tolerance
-  Fl_Input* edit2_ = nullptr;                ///< the tolerance box
-  Fl_Box* label3_ = nullptr;                 ///< the tolerance's unit
-  bool byTolerance_ = false;                 ///< the way the radio buttons showed last
+  Fl_Widget* controls_[kControlCount] = {};  ///< by ControlId
   std::string statusUtf8_;
 };

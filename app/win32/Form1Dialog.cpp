@@ -1,11 +1,11 @@
 // The Win32 dialog. The window is a modeless dialog made from an empty
 // in-memory template, so that the dialog manager (IsDialogMessage) gives it
 // the keyboard of a dialog: Enter presses the default button OK, Escape
-// presses Cancel, Alt+Y/N/E reach their controls, Tab follows creation order.
-// Alt+C, Alt+D and Alt+T, which choose a way of dividing, are taken before
-// the dialog manager sees them (TranslateAccessKey).
-// The controls are created in pixels, not dialog units, and all are direct
-// children of the window; the two panels are painted as bevels.
+// presses Cancel, Tab follows creation order. Alt and a letter go to
+// TForm1::AccessKey before the dialog manager sees them (TranslateAccessKey).
+// The controls are made from the table of Form1Controls, in pixels, not
+// dialog units, all as direct children of the window; the panels are painted
+// as bevels.
 #include "app/win32/Form1Dialog.h"
 
 #include <commctrl.h>
@@ -17,25 +17,20 @@
 
 namespace {
 
-constexpr int kClientWidth = 462;
-constexpr int kClientHeight = 198;
-constexpr int kLabelMId = 100;
-constexpr int kMemo1Id = 101;
-constexpr int kGroupBox1Id = 102;
-constexpr int kCheckBox1Id = 103;  // CheckBox1..5: 103..107
-constexpr int kLabel2Id = 108;
-constexpr int kEdit1Id = 109;
-constexpr int kRadioButton1Id = 110;
-constexpr int kRadioButton2Id = 111;
-constexpr int kEdit2Id = 112;
-constexpr int kLabel3Id = 113;
+// Dialog item ids: OK and Cancel have the dialog manager's own (Enter and
+// Escape press them); the other controls are numbered from 100 in tab order.
+constexpr int kFirstItemId = 100;
 constexpr int kIconResource = 1;
 
-constexpr COLORREF kMoneyGreen = RGB(192, 220, 192);
-constexpr COLORREF kMemoColour = RGB(187, 235, 244);
+constexpr COLORREF Colour(DialogColour c) { return RGB(c.red, c.green, c.blue); }
 
 constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kFormExStyle = WS_EX_APPWINDOW;
+
+// Check boxes 1 to 5 as TForm1View numbers them.
+ControlId CheckBoxId(int box) {
+  return static_cast<ControlId>(static_cast<int>(ControlId::CheckBox1) + box - 1);
+}
 
 std::wstring Wide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
 
@@ -72,12 +67,12 @@ Form1Dialog::~Form1Dialog() {
 }
 
 bool Form1Dialog::Open() {
-  formBrush_ = CreateSolidBrush(kMoneyGreen);
-  memoBrush_ = CreateSolidBrush(kMemoColour);
-  // Tahoma, character height 13 pixels; the form does not scale with the screen's DPI.
-  font_ =
-      CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+  formBrush_ = CreateSolidBrush(Colour(kFormColour));
+  memoBrush_ = CreateSolidBrush(Colour(kMemoColour));
+  // Tahoma; the form does not scale with the screen's DPI.
+  font_ = CreateFontW(-kDialogFontPixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 
   const std::vector<WORD> dialogTemplate = EmptyDialogTemplate(kApplicationTitle);
   hwnd_ = CreateDialogIndirectParamW(instance_,
@@ -87,23 +82,23 @@ bool Form1Dialog::Open() {
 
   form_.FormShow();
   ShowWindow(hwnd_, SW_SHOW);
-  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button1_), TRUE);
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(ControlId::Button1)), TRUE);
   UpdateWindow(hwnd_);
   return true;
 }
 
 HWND Form1Dialog::Control(const wchar_t* windowClass, std::u16string_view text, DWORD style,
-                          DWORD exStyle, int x, int y, int w, int h, int id) {
+                          DWORD exStyle, const ControlRect& rect, int id) {
   HWND control = CreateWindowExW(
-      exStyle, windowClass, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, w, h, hwnd_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+      exStyle, windowClass, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, rect.x, rect.y,
+      rect.w, rect.h, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   return control;
 }
 
 void Form1Dialog::CreateControls() {
-  // Client area of exactly 462 x 198 pixels.
-  RECT frame = {0, 0, kClientWidth, kClientHeight};
+  // Client area of exactly the form's size.
+  RECT frame = {0, 0, kFormWidth, kFormHeight};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
   SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -117,95 +112,117 @@ void Form1Dialog::CreateControls() {
   SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
-  // Creation order is the tab order: Panel1 (LabelM), Panel2 (Button1,
-  // Button2), Memo1, GroupBox1 (CheckBox1..5), Label2, Edit1, then the ways
-  // of dividing (RadioButton1, RadioButton2), Edit2 and Label3: they came
-  // later, and Tab reaches the controls of the first versions as before.
-  labelM_ = Control(L"STATIC", u"", SS_CENTER | SS_NOPREFIX, 0, 1, 140, 460, 16, kLabelMId);
-  button1_ = Control(L"BUTTON", kOkCaption, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 4, 161, 85,
-                     35, IDOK);
-  button2_ = Control(L"BUTTON", kCancelCaption, BS_PUSHBUTTON | WS_TABSTOP, 0, 100, 161, 130, 35,
-                     IDCANCEL);
-
-  std::u16string memo;
-  for (int i = 0; i < kMemoLineCount; ++i) {
-    if (i > 0) memo += u"\r\n";
-    memo += kMemoLines[i];
-  }
-  memo1_ =
-      Control(L"EDIT", memo, ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_VSCROLL | WS_GROUP,
-              WS_EX_CLIENTEDGE, 263, 8, 193, 129, kMemo1Id);
-
-  groupBox1_ =
-      Control(L"BUTTON", kGroupCaption, BS_GROUPBOX | WS_GROUP, 0, 8, 8, 169, 129, kGroupBox1Id);
-  for (int i = 0; i < 5; ++i) {
-    const int width = i == 1 ? 153 : 145;
-    checkBoxes_[i] = Control(L"BUTTON", kCheckBoxCaptions[i],
-                             BS_AUTOCHECKBOX | WS_TABSTOP | (i == 0 ? WS_GROUP : 0), 0, 16,
-                             32 + 20 * i, width, 17, kCheckBox1Id + i);
-  }
-  // The label sizes itself to its caption, as an auto-sized label does. Its
-  // access key (Alt+D) moves the focus to the next control, the edit box.
-  label2_ = Control(L"STATIC", kDivisionsCaption, SS_LEFTNOWORDWRAP | WS_GROUP, 0, 184, 92, 53, 16,
-                    kLabel2Id);
-  if (HDC dc = GetDC(label2_)) {
-    HGDIOBJ old = SelectObject(dc, font_);
-    SIZE extent{};
-    std::wstring caption = Wide(kDivisionsCaption);
-    caption.erase(caption.find(L'&'), 1);  // the underline takes no room
-    if (GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent) &&
-        extent.cx > 53) {
-      SetWindowPos(label2_, nullptr, 0, 0, extent.cx, 16, SWP_NOMOVE | SWP_NOZORDER);
+  // Creation order is the tab order.
+  int nextItemId = kFirstItemId;
+  for (const DialogControl* row : ControlsInTabOrder()) {
+    if (row->kind == ControlKind::Panel) continue;  // painted, see Paint
+    int itemId = 0;
+    if (row->kind == ControlKind::DefaultButton) {
+      itemId = IDOK;
+    } else if (row->kind == ControlKind::PushButton) {
+      itemId = IDCANCEL;
+    } else {
+      itemId = nextItemId++;
     }
-    SelectObject(dc, old);
-    ReleaseDC(label2_, dc);
+    const size_t index = static_cast<size_t>(row->id);
+    itemIds_[index] = itemId;
+    controls_[index] = CreateControl(*row, itemId);
   }
-  edit1_ = Control(L"EDIT", u"24", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, 200,
-                   114, 57, 21, kEdit1Id);
-  SendMessageW(edit1_, EM_SETLIMITTEXT, kDivisionsMaxLength, 0);
-  ImmAssociateContext(edit1_, nullptr);  // plain half-width typing, no input method
-
-  // In the room between the group box and the memo, above Label2. The tab
-  // stop sits on the ticked radio button only (SetByTolerance moves it).
-  radioButton1_ = Control(L"BUTTON", kByDivisionsCaption, BS_AUTORADIOBUTTON | WS_GROUP, 0, 184, 8,
-                          78, 17, kRadioButton1Id);
-  radioButton2_ = Control(L"BUTTON", kByToleranceCaption, BS_AUTORADIOBUTTON, 0, 184, 28, 78, 17,
-                          kRadioButton2Id);
-  edit2_ = Control(L"EDIT", u"", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE, 200, 48,
-                   57, 21, kEdit2Id);
-  SendMessageW(edit2_, EM_SETLIMITTEXT, kToleranceMaxLength, 0);
-  ImmAssociateContext(edit2_, nullptr);
-  label3_ = Control(L"STATIC", kToleranceUnitCaption, SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_GROUP, 0,
-                    184, 71, 78, 16, kLabel3Id);
   SetByTolerance(false);
+}
+
+HWND Form1Dialog::CreateControl(const DialogControl& row, int itemId) {
+  const DWORD group = row.startsGroup ? WS_GROUP : 0;
+  switch (row.kind) {
+    case ControlKind::StatusLine:
+      return Control(L"STATIC", row.caption, SS_CENTER | SS_NOPREFIX | group, 0, row.rect, itemId);
+    case ControlKind::DefaultButton:
+      return Control(L"BUTTON", row.caption, BS_DEFPUSHBUTTON | WS_TABSTOP | group, 0, row.rect,
+                     itemId);
+    case ControlKind::PushButton:
+      return Control(L"BUTTON", row.caption, BS_PUSHBUTTON | WS_TABSTOP | group, 0, row.rect,
+                     itemId);
+    case ControlKind::Memo: {
+      std::u16string memo;
+      for (int i = 0; i < kMemoLineCount; ++i) {
+        if (i > 0) memo += u"\r\n";
+        memo += kMemoLines[i];
+      }
+      return Control(L"EDIT", memo,
+                     ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_VSCROLL | group,
+                     WS_EX_CLIENTEDGE, row.rect, itemId);
+    }
+    case ControlKind::GroupBox:
+      return Control(L"BUTTON", row.caption, BS_GROUPBOX | group, 0, row.rect, itemId);
+    case ControlKind::CheckBox:
+      return Control(L"BUTTON", row.caption, BS_AUTOCHECKBOX | WS_TABSTOP | group, 0, row.rect,
+                     itemId);
+    case ControlKind::AccessLabel: {
+      // Its access key is TForm1's to act on (see TranslateAccessKey).
+      HWND label = Control(L"STATIC", row.caption, SS_LEFTNOWORDWRAP | group, 0, row.rect, itemId);
+      FitCaption(label, row);
+      return label;
+    }
+    case ControlKind::NumberBox: {
+      HWND box = Control(L"EDIT", row.caption, ES_AUTOHSCROLL | WS_TABSTOP | group,
+                         WS_EX_CLIENTEDGE, row.rect, itemId);
+      SendMessageW(box, EM_SETLIMITTEXT, static_cast<WPARAM>(row.maxLength), 0);
+      ImmAssociateContext(box, nullptr);  // plain half-width typing, no input method
+      return box;
+    }
+    case ControlKind::RadioButton:
+      // The tab stop sits on the ticked one only (SetByTolerance moves it).
+      return Control(L"BUTTON", row.caption, BS_AUTORADIOBUTTON | group, 0, row.rect, itemId);
+    case ControlKind::Label:
+      return Control(L"STATIC", row.caption, SS_LEFTNOWORDWRAP | SS_NOPREFIX | group, 0, row.rect,
+                     itemId);
+    case ControlKind::Panel:
+      break;
+  }
+  return nullptr;
+}
+
+void Form1Dialog::FitCaption(HWND label, const DialogControl& row) {
+  HDC dc = GetDC(label);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, font_);
+  SIZE extent{};
+  std::wstring caption = Wide(row.caption);
+  if (const size_t mark = caption.find(L'&'); mark != std::wstring::npos) {
+    caption.erase(mark, 1);  // the underline takes no room
+  }
+  if (GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent) &&
+      extent.cx > row.rect.w) {
+    SetWindowPos(label, nullptr, 0, 0, extent.cx, row.rect.h, SWP_NOMOVE | SWP_NOZORDER);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+}
+
+const DialogControl* Form1Dialog::RowOfItem(int itemId) const {
+  for (const DialogControl& row : kDialogControls) {
+    if (controls_[static_cast<size_t>(row.id)] && itemIds_[static_cast<size_t>(row.id)] == itemId) {
+      return &row;
+    }
+  }
+  return nullptr;
 }
 
 bool Form1Dialog::TranslateAccessKey(const MSG& msg) {
   if (!hwnd_ || msg.message != WM_SYSCHAR) return false;
   if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
-  switch (msg.wParam) {
-    case 'c':
-    case 'C':
-    case 'd':
-    case 'D':
-      form_.ChooseMode(false);
-      return true;
-    case 't':
-    case 'T':
-      form_.ChooseMode(true);
-      return true;
-    default:
-      return false;
-  }
+  if (msg.wParam > 0xFFFF) return false;
+  return form_.AccessKey(static_cast<char16_t>(msg.wParam));
 }
 
 void Form1Dialog::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
-  RECT panel1 = {0, 0, kClientWidth, 157};
-  RECT panel2 = {0, 157, kClientWidth, kClientHeight};
-  DrawEdge(dc, &panel1, BDR_RAISEDINNER, BF_RECT);
-  DrawEdge(dc, &panel2, BDR_RAISEDINNER, BF_RECT);
+  for (const DialogControl& row : kDialogControls) {
+    if (row.kind != ControlKind::Panel) continue;
+    RECT panel = {row.rect.x, row.rect.y, row.rect.x + row.rect.w, row.rect.y + row.rect.h};
+    DrawEdge(dc, &panel, BDR_RAISEDINNER, BF_RECT);
+  }
   EndPaint(hwnd_, &ps);
 }
 
@@ -224,35 +241,31 @@ INT_PTR CALLBACK Form1Dialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
 
 INT_PTR Form1Dialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND:
-      if (HIWORD(wParam) == EN_CHANGE &&
-          (LOWORD(wParam) == kEdit1Id || LOWORD(wParam) == kEdit2Id)) {
+    case WM_COMMAND: {
+      if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {  // OK, Enter
+        form_.Button1Click();
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED) {  // Cancel, Escape
+        form_.Button2Click();
+        return TRUE;
+      }
+      const DialogControl* row = RowOfItem(LOWORD(wParam));
+      if (!row) return FALSE;
+      if (HIWORD(wParam) == EN_CHANGE && row->kind == ControlKind::NumberBox) {
         form_.ChoicesChange();
         return TRUE;
       }
-      if (HIWORD(wParam) == BN_CLICKED) {
-        if (LOWORD(wParam) >= kCheckBox1Id && LOWORD(wParam) < kCheckBox1Id + 5) {
-          form_.ChoicesChange();
-          return TRUE;
-        }
-        if (LOWORD(wParam) == kRadioButton1Id || LOWORD(wParam) == kRadioButton2Id) {
-          // A click, or an arrow key within the pair: only a change of the
-          // way moves the focus to its box (a radio button that gets the
-          // focus by Tab may report a click too).
-          const bool chosen = ByTolerance();
-          if (chosen != byTolerance_) form_.ChooseMode(chosen);
-          return TRUE;
-        }
-        if (LOWORD(wParam) == IDOK) {
-          form_.Button1Click();
-          return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {  // Cancel, Escape
-          form_.Button2Click();
-          return TRUE;
-        }
+      if (HIWORD(wParam) == BN_CLICKED && row->kind == ControlKind::CheckBox) {
+        form_.ChoicesChange();
+        return TRUE;
+      }
+      if (HIWORD(wParam) == BN_CLICKED && row->kind == ControlKind::RadioButton) {
+        form_.ModeButtonClick();
+        return TRUE;
       }
       return FALSE;
+    }
     case WM_CLOSE:  // close button, system menu, Alt+F4: closing without OK
       Close();
       return TRUE;
@@ -273,9 +286,9 @@ INT_PTR Form1Dialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
       // Read-only edit controls ask here too: the memo keeps its own colour.
       HDC dc = reinterpret_cast<HDC>(wParam);
-      const bool memo = reinterpret_cast<HWND>(lParam) == memo1_;
+      const bool memo = reinterpret_cast<HWND>(lParam) == Item(ControlId::Memo1);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(dc, memo ? kMemoColour : kMoneyGreen);
+      SetBkColor(dc, Colour(memo ? kMemoColour : kFormColour));
       return reinterpret_cast<INT_PTR>(memo ? memoBrush_ : formBrush_);
     }
     default:
@@ -308,27 +321,27 @@ std::pair<int32_t, int32_t> Form1Dialog::WindowPosition() const {
 }
 
 std::u16string Form1Dialog::EditText() const {
-  const int n = GetWindowTextLengthW(edit1_);
+  const int n = GetWindowTextLengthW(Item(ControlId::Edit1));
   std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(edit1_, text.data(), n + 1);
+  const int got = GetWindowTextW(Item(ControlId::Edit1), text.data(), n + 1);
   return std::u16string(text.begin(), text.begin() + (got > 0 ? got : 0));
 }
 
 void Form1Dialog::SetEditText(std::u16string_view text) {
-  SetWindowTextW(edit1_, Wide(text).c_str());
+  SetWindowTextW(Item(ControlId::Edit1), Wide(text).c_str());
 }
 
 bool Form1Dialog::Checked(int box) const {
-  return SendMessageW(checkBoxes_[box - 1], BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return SendMessageW(Item(CheckBoxId(box)), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Form1Dialog::SetChecked(int box, bool checked) {
-  SendMessageW(checkBoxes_[box - 1], BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(Item(CheckBoxId(box)), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void Form1Dialog::SetStatus(std::u16string_view text) {
-  SetWindowTextW(labelM_, Wide(text).c_str());
-  UpdateWindow(labelM_);  // the conversion keeps the message loop from painting
+  SetWindowTextW(Item(ControlId::LabelM), Wide(text).c_str());
+  UpdateWindow(Item(ControlId::LabelM));  // the conversion keeps the message loop from painting
 }
 
 void Form1Dialog::Close() {
@@ -342,43 +355,48 @@ void Form1Dialog::ShowMessage(std::u16string_view text) {
 }
 
 bool Form1Dialog::ByTolerance() const {
-  return SendMessageW(radioButton2_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return SendMessageW(Item(ControlId::RadioButton2), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Form1Dialog::SetByTolerance(bool byTolerance) {
-  byTolerance_ = byTolerance;
-  SendMessageW(radioButton1_, BM_SETCHECK, byTolerance ? BST_UNCHECKED : BST_CHECKED, 0);
-  SendMessageW(radioButton2_, BM_SETCHECK, byTolerance ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(Item(ControlId::RadioButton1), BM_SETCHECK,
+               byTolerance ? BST_UNCHECKED : BST_CHECKED, 0);
+  SendMessageW(Item(ControlId::RadioButton2), BM_SETCHECK,
+               byTolerance ? BST_CHECKED : BST_UNCHECKED, 0);
   const auto tabStop = [](HWND control, bool on) {
     const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
     SetWindowLongPtrW(control, GWL_STYLE, on ? style | WS_TABSTOP : style & ~LONG_PTR{WS_TABSTOP});
   };
-  tabStop(radioButton1_, !byTolerance);
-  tabStop(radioButton2_, byTolerance);
+  tabStop(Item(ControlId::RadioButton1), !byTolerance);
+  tabStop(Item(ControlId::RadioButton2), byTolerance);
   // The box of the other way is greyed out; a focus inside it moves along
   // with the choice (ChooseMode), so it never stays in a disabled box.
-  EnableWindow(edit1_, !byTolerance);
-  EnableWindow(edit2_, byTolerance);
+  EnableWindow(Item(ControlId::Edit1), !byTolerance);
+  EnableWindow(Item(ControlId::Edit2), byTolerance);
 }
 
 std::u16string Form1Dialog::ToleranceText() const {
-  const int n = GetWindowTextLengthW(edit2_);
+  const int n = GetWindowTextLengthW(Item(ControlId::Edit2));
   std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(edit2_, text.data(), n + 1);
+  const int got = GetWindowTextW(Item(ControlId::Edit2), text.data(), n + 1);
   return std::u16string(text.begin(), text.begin() + (got > 0 ? got : 0));
 }
 
 void Form1Dialog::SetToleranceText(std::u16string_view text) {
-  SetWindowTextW(edit2_, Wide(text).c_str());
+  SetWindowTextW(Item(ControlId::Edit2), Wide(text).c_str());
 }
 
 void Form1Dialog::SelectToleranceText() {
-  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit2_), TRUE);
-  SendMessageW(edit2_, EM_SETSEL, 0, -1);
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(ControlId::Edit2)), TRUE);
+  SendMessageW(Item(ControlId::Edit2), EM_SETSEL, 0, -1);
 }
 
 void Form1Dialog::SelectEditText() {
   // The dialog manager's own move of the focus selects an edit box's text.
-  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit1_), TRUE);
-  SendMessageW(edit1_, EM_SETSEL, 0, -1);
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(ControlId::Edit1)), TRUE);
+  SendMessageW(Item(ControlId::Edit1), EM_SETSEL, 0, -1);
+}
+
+void Form1Dialog::FocusControl(ControlId control) {
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(control)), TRUE);
 }

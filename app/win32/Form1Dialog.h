@@ -27,9 +27,8 @@ class Form1Dialog : public TForm1View {
   /// window cannot be created.
   bool Open();
   HWND Handle() const { return hwnd_; }
-  /// The access keys of the two ways of dividing (Alt+C, Alt+D, Alt+T): each
-  /// chooses its way and puts the focus in its box, whichever box was
-  /// enabled. Run before IsDialogMessage; true when the message was taken.
+  /// Forwards Alt and a letter to TForm1::AccessKey. Run before
+  /// IsDialogMessage; true when the message was taken.
   bool TranslateAccessKey(const MSG& msg);
   /// True when the run failed (see TForm1::Failed): the program exits with 1.
   bool Failed() const { return form_.Failed(); }
@@ -50,13 +49,21 @@ class Form1Dialog : public TForm1View {
   std::u16string ToleranceText() const override;
   void SetToleranceText(std::u16string_view text) override;
   void SelectToleranceText() override;
+  void FocusControl(ControlId control) override;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   HWND Control(const wchar_t* windowClass, std::u16string_view text, DWORD style, DWORD exStyle,
-               int x, int y, int w, int h, int id);
+               const ControlRect& rect, int id);
+  /// Makes the control of one row of the table.
+  HWND CreateControl(const DialogControl& row, int itemId);
+  /// Widens a label to its caption, as an auto-sized label does.
+  void FitCaption(HWND label, const DialogControl& row);
+  HWND Item(ControlId id) const { return controls_[static_cast<size_t>(id)]; }
+  /// The row of the control that has this dialog item id, or nullptr.
+  const DialogControl* RowOfItem(int itemId) const;
   void Paint();
 
   HINSTANCE instance_;
@@ -67,17 +74,6 @@ class Form1Dialog : public TForm1View {
   HBRUSH memoBrush_ = nullptr;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
-  HWND labelM_ = nullptr;
-  HWND button1_ = nullptr;
-  HWND button2_ = nullptr;
-  HWND memo1_ = nullptr;
-  HWND groupBox1_ = nullptr;
-  HWND checkBoxes_[5] = {};
-  HWND label2_ = nullptr;
-  HWND edit1_ = nullptr;
-  HWND radioButton1_ = nullptr;  ///< by the division count
-  HWND radioButton2_ = nullptr;  ///< by the tolerance
-  HWND edit2_ = nullptr;         ///< the tolerance box
-  HWND label3_ = nullptr;        ///< the tolerance's unit
-  bool byTolerance_ = false;     ///< the way the radio buttons showed last
+  HWND controls_[kControlCount] = {};  ///< by ControlId; none for the panels, which are painted
+  int itemIds_[kControlCount] = {};    ///< the dialog item id of each control
 };

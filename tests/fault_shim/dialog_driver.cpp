@@ -31,6 +31,7 @@ class HeadlessView : public TForm1View {
   std::u16string ToleranceText() const override { return tolerance_; }
   void SetToleranceText(std::u16string_view text) override { tolerance_ = text; }
   void SelectToleranceText() override {}
+  void FocusControl(ControlId) override {}
 
   TForm1* form = nullptr;
 
