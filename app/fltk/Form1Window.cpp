@@ -20,7 +20,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/Platform.h"
+#include "platform/text_codec.h"
 
 Fl_Font g_dialogFont = FL_HELVETICA;
 
@@ -30,7 +30,7 @@ namespace {
 const Fl_Color kMoneyGreen = fl_rgb_color(192, 220, 192);
 const Fl_Color kMemoColour = fl_rgb_color(187, 235, 244);
 
-std::string ToUtf8(std::u16string_view s) { return EncodeText(s, TextEncoding::Utf8).substr(3); }
+std::string ToUtf8(std::u16string_view s) { return Utf8FromText(s); }
 
 std::u16string FromUtf8(std::string_view s) {
   LoadedText decoded;
