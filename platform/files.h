@@ -1,8 +1,9 @@
 // Files as the file system has them: what stands at a path, which file it is
 // (to tell later whether it changed), where writing to it would go, whether it
 // may be written, its existence and deletion, and reading it from start to end.
-// One implementation per platform (posix/files.cpp, windows/files.cpp); the
-// kinds' names and the count of a sequential read are portable (files.cpp).
+// One implementation per platform (posix/files.cpp, windows/files.cpp); what
+// stands at a path, the kinds' names, FileExistsSafe and the count of a
+// sequential read are portable (files.cpp).
 #pragma once
 
 #include <cstddef>

@@ -17,7 +17,6 @@
 #include "platform/posix/file_calls.h"
 
 using platform_internal::CloseOnce;
-using platform_internal::DescriptorNamedBy;
 using platform_internal::ErrnoText;
 using platform_internal::IdentityFromStat;
 using platform_internal::NamedDescriptor;

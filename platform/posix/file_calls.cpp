@@ -45,6 +45,9 @@ FileIdentity IdentityFromStat(const struct stat& st) {
   return id;
 }
 
+namespace {
+
+// Whether `path` names an open descriptor, and which of ours it is.
 NamedDescriptor DescriptorNamedBy(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   if (name.empty() || name.size() > 9 ||
@@ -66,6 +69,8 @@ NamedDescriptor DescriptorNamedBy(const std::filesystem::path& path) {
   if (pid == std::to_string(getpid())) found.own = std::stoi(name);
   return found;
 }
+
+}  // namespace
 
 bool ResolveTarget(const std::filesystem::path& path, std::filesystem::path& target,
                    NamedDescriptor& descriptor, std::string* error) {
