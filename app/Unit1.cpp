@@ -9,7 +9,11 @@
 
 #include "app/Conversion.h"
 #include "drawing/JwwGaibu.h"
-#include "platform/Platform.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
 #include "util/MyFunc.h"
 
 // Short enough that every line shows at the dialog's size: the memo shows

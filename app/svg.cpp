@@ -15,7 +15,7 @@
 
 #include "app/Conversion.h"
 #include "drawing/JwwGaibu.h"
-#include "platform/Platform.h"
+#include "platform/atomic_file.h"
 #include "util/MyFunc.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "app/Conversion.h"
 #include "bench/bench_support.h"
 #include "drawing/JwwGaibu.h"
+#include "platform/text_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/exchange_generator.h"
-#include "platform/Platform.h"
+#include "platform/text_codec.h"
 
 class TJGdata;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "drawing/JwwGaibu.h"
-#include "platform/Platform.h"
+#include "platform/text_codec.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <cstdio>
 
 #include "cli/console.h"
-#include "platform/Platform.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   int count = 0;

@@ -20,7 +20,9 @@
 #include "cli/plan.h"
 #include "cli/progress.h"
 #include "drawing/JwwGaibu.h"
-#include "platform/Platform.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
 
 #ifndef TAMSU_VERSION
 #define TAMSU_VERSION "unknown"

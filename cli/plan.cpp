@@ -2,7 +2,7 @@
 #include "cli/plan.h"
 
 #include "cli/console.h"
-#include "platform/Platform.h"
+#include "platform/files.h"
 
 namespace {
 

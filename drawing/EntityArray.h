@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/allocation.h"
 
 /// Makes the records of one run of an EntityArray.
 template <class T>

@@ -32,7 +32,9 @@
 #include "drawing/NumberTexts.h"
 #include "drawing/Records.h"
 #include "drawing/SolidPieces.h"
-#include "platform/Platform.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
 
 class TJGdata {
  public:

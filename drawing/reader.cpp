@@ -15,6 +15,7 @@
 #include <string>
 
 #include "drawing/JwwGaibu.h"
+#include "platform/text_file.h"
 #include "util/MyFunc.h"
 
 namespace {

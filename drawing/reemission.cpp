@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drawing/JwwGaibu.h"
+#include "platform/escape_key.h"
 
 namespace {
 

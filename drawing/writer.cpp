@@ -10,6 +10,7 @@
 
 #include "drawing/JwwGaibu.h"
 #include "platform/ascii_runs.h"
+#include "platform/paths.h"
 #include "util/MyFunc.h"
 
 namespace {

@@ -16,7 +16,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "drawing/JwwGaibu.h"
-#include "platform/Platform.h"
+#include "platform/text_codec.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-// The portable half of the text-file services: byte-order marks, the UTF-8
-// and UTF-16 codecs, line splitting, and the LoadedText bookkeeping. The ANSI
-// code page lives in the platform files.
+// The portable text codecs: byte-order marks, the UTF-8 and UTF-16 codecs,
+// line splitting, decoding piece by piece, and the LoadedText bookkeeping. The
+// ANSI code page lives in the platform files (posix/, windows/
+// ansi_code_page.cpp).
+#include "platform/text_codec.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <system_error>
 #include <utility>
 
-#include "platform/Platform.h"
 #include "platform/ascii_runs.h"
 
 namespace {
@@ -338,17 +338,6 @@ size_t CutPoint(std::string_view data, size_t from, TextEncoding encoding) {
   return 0;
 }
 
-// The test seam of ReadTextFileLines: a reason and how many bytes may be read.
-struct ReadFailure {
-  std::string reason;
-  size_t afterBytes = 0;
-};
-
-ReadFailure& ReadFailureForTesting() {
-  static ReadFailure failure;
-  return failure;
-}
-
 }  // namespace
 
 void TextLineDecoder::Feed(std::string_view bytes, std::vector<std::u16string_view>& lines) {
@@ -460,96 +449,4 @@ void TextLineDecoder::Split(std::vector<std::u16string_view>& lines, bool last) 
     lines.emplace_back(base + lineStart_, text_.size() - lineStart_);
     lineStart_ = text_.size();
   }
-}
-
-std::ptrdiff_t SequentialFile::Counted(std::ptrdiff_t got, std::string* error) {
-  if (got > 0) {
-    bytesRead_ += static_cast<uint64_t>(got);
-  } else if (got == 0 && bytesRead_ < identity_.size) {
-    if (error != nullptr) {
-      *error = "cannot read " + Utf8FromText(TextFromPath(path_)) + ": it ended after " +
-               std::to_string(bytesRead_) + " of its " + std::to_string(identity_.size) + " bytes";
-    }
-    return -1;
-  }
-  return got;
-}
-
-bool LoadTextFile(const std::filesystem::path& path, LoadedText& out, std::string* error) {
-  out.text.clear();
-  out.lines.clear();
-  out.encoding = TextEncoding::Ansi;
-  SequentialFile file;
-  if (!file.Open(path, error)) return false;
-  // The size, when known, plus one sees the end without regrowing.
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  const bool known = !ec && size < std::numeric_limits<size_t>::max();
-  std::string bytes(known ? static_cast<size_t>(size) + 1 : size_t{64} * 1024, '\0');
-  size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    const std::ptrdiff_t got = file.Read(bytes.data() + used, bytes.size() - used, error);
-    if (got < 0) return false;
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
-  }
-  bytes.resize(used);
-  try {
-    DecodeTextBytes(bytes, out);
-  } catch (const ConverterUnavailable& e) {
-    out.text.clear();
-    out.lines.clear();
-    if (error != nullptr) *error = e.what();
-    return false;
-  }
-  return true;
-}
-
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string* error, NonRegularTarget others) {
-  AtomicFileWriter writer;
-  if (!writer.Open(path, error, others)) return false;
-  writer.Write(bytes);
-  return writer.Commit(error);
-}
-
-bool ReadTextFileLines(const std::filesystem::path& path,
-                       const std::function<void(const std::vector<std::u16string_view>&)>& onLines,
-                       TextEncoding* encoding, std::string* error, size_t pieceBytes,
-                       FileIdentity* identity) {
-  if (encoding != nullptr) *encoding = TextEncoding::Ansi;
-  if (identity != nullptr) *identity = FileIdentity{};
-  SequentialFile file;
-  if (!file.Open(path, error)) return false;
-  if (identity != nullptr) *identity = file.Identity();
-  const ReadFailure failure = ReadFailureForTesting();
-  std::string buffer(std::max<size_t>(pieceBytes, 1), '\0');
-  std::vector<std::u16string_view> lines;
-  TextLineDecoder decoder;
-  size_t total = 0;
-  while (!decoder.Ended()) {
-    size_t size = buffer.size();
-    if (!failure.reason.empty()) {
-      if (total >= failure.afterBytes) {
-        if (error != nullptr) *error = failure.reason;
-        return false;
-      }
-      size = std::min(size, failure.afterBytes - total);
-    }
-    const std::ptrdiff_t got = file.Read(buffer.data(), size, error);
-    if (got < 0) return false;
-    if (got == 0) break;
-    total += static_cast<size_t>(got);
-    decoder.Feed(std::string_view(buffer.data(), static_cast<size_t>(got)), lines);
-    if (!lines.empty()) onLines(lines);
-  }
-  decoder.Finish(lines);
-  if (!lines.empty()) onLines(lines);
-  if (encoding != nullptr) *encoding = decoder.Encoding();
-  return true;
-}
-
-void SetReadFailureForTesting(std::string reason, size_t afterBytes) {
-  ReadFailureForTesting() = ReadFailure{std::move(reason), afterBytes};
 }

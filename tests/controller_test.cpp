@@ -23,7 +23,11 @@
 #include "app/Conversion.h"
 #include "app/Unit1.h"
 #include "drawing/JwwGaibu.h"
-#include "platform/Platform.h"
+#include "platform/atomic_file.h"
+#include "platform/escape_key.h"
+#include "platform/files.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "drawing/JwwGaibu.h"
-#include "platform/Platform.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
 #include "util/MyFunc.h"
 
 namespace {

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "drawing/JwwGaibu.h"
-#include "platform/Platform.h"
+#include "platform/atomic_file.h"
+#include "platform/text_codec.h"
 #include "util/MyFunc.h"
 
 namespace {

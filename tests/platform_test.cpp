@@ -1,11 +1,15 @@
 // Tests of the platform layer: decoding and splitting of text files, encoding
 // for writing, atomic replacement, file checks, paths and the Escape probe.
-#include "platform/Platform.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "platform/ascii_runs.h"
+#include "platform/atomic_file.h"
+#include "platform/escape_key.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
+#include "platform/text_file.h"
 #ifndef _WIN32
 #include <fcntl.h>
 #include <iconv.h>
@@ -486,6 +490,37 @@ TEST(PlatformText, Utf8Conversions) {
   EXPECT_EQ(kJapanese, TextFromUtf8(kJapaneseUtf8));
   EXPECT_EQ(u"a\uFFFD", TextFromUtf8("a\x80"));
   EXPECT_EQ("cp932", AnsiCodePageName());
+}
+
+// UTF-8 without a mark is what a file in UTF-8 holds after its mark, for every
+// text: a character a surrogate pair makes, a lone surrogate (U+FFFD), a NUL.
+TEST(PlatformText, Utf8WithoutMarkIsTheFilesUtf8AfterItsMark) {
+  struct Case {
+    std::u16string text;
+    std::string utf8;
+  };
+  const Case kCases[] = {
+      {u"", ""},
+      {u"Tamsu 1.0", "Tamsu 1.0"},
+      {u"\u00E9", "\xC3\xA9"},
+      {u"\u771F\u5186", "\xE7\x9C\x9F\xE5\x86\x86"},
+      {u"\uFFFF", "\xEF\xBF\xBF"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+      {std::u16string(1, char16_t{0xD800}), "\xEF\xBF\xBD"},
+      {std::u16string{char16_t{0xDC00}, u'a'},
+       "\xEF\xBF\xBD"
+       "a"},
+      {std::u16string{u'x', char16_t{0xDBFF}}, "x\xEF\xBF\xBD"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.utf8));
+    EXPECT_EQ(c.utf8, Utf8FromText(c.text));
+    EXPECT_EQ("\xEF\xBB\xBF" + c.utf8, EncodeText(c.text, TextEncoding::Utf8));
+    std::string appended = "head:";
+    AppendUtf8FromText(c.text, appended);
+    EXPECT_EQ("head:" + c.utf8, appended);
+  }
 }
 
 TEST(PlatformFile, LoadTextFileFailures) {

@@ -31,7 +31,7 @@
 #include "app/Conversion.h"
 #include "app/Unit1.h"
 #include "drawing/JwwGaibu.h"
-#include "platform/Platform.h"
+#include "platform/atomic_file.h"
 #include "tests/tool_test_support.h"
 #include "util/MyFunc.h"
 

@@ -23,7 +23,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/Platform.h"
+#include "platform/text_codec.h"
 
 Fl_Font g_dialogFont = FL_HELVETICA;
 
@@ -36,7 +36,7 @@ ControlId CheckBoxId(int box) {
   return static_cast<ControlId>(static_cast<int>(ControlId::CheckBox1) + box - 1);
 }
 
-std::string ToUtf8(std::u16string_view s) { return EncodeText(s, TextEncoding::Utf8).substr(3); }
+std::string ToUtf8(std::u16string_view s) { return Utf8FromText(s); }
 
 std::u16string FromUtf8(std::string_view s) {
   LoadedText decoded;

@@ -11,7 +11,8 @@
 #include <numbers>
 
 #include "app/fltk/Form1Window.h"
-#include "platform/Platform.h"
+#include "platform/escape_key.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <commctrl.h>
 
 #include "app/win32/Form1Dialog.h"
-#include "platform/Platform.h"
+#include "platform/escape_key.h"
+#include "platform/paths.h"
 
 namespace {
 

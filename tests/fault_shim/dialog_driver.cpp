@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/Unit1.h"
-#include "platform/Platform.h"
+#include "platform/text_codec.h"
 
 namespace {
 

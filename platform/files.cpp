@@ -1,7 +1,12 @@
-// What stands at a path, told the same way on every platform.
+// What the file services do the same way on every platform: what stands at a
+// path and its name in messages, whether a regular file is there, and the count
+// of a sequential read that ends before the file's size at opening.
+#include "platform/files.h"
+
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
 
 FileKind KindOfFile(const std::filesystem::path& path) {
   if (path.empty()) return FileKind::Missing;
@@ -48,4 +53,23 @@ const char* NameOfFileKind(FileKind kind) {
       break;
   }
   return "not a regular file";
+}
+
+bool FileExistsSafe(const std::filesystem::path& name) {
+  if (name.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(name, ec);
+}
+
+std::ptrdiff_t SequentialFile::Counted(std::ptrdiff_t got, std::string* error) {
+  if (got > 0) {
+    bytesRead_ += static_cast<uint64_t>(got);
+  } else if (got == 0 && bytesRead_ < identity_.size) {
+    if (error != nullptr) {
+      *error = "cannot read " + Utf8FromText(TextFromPath(path_)) + ": it ended after " +
+               std::to_string(bytesRead_) + " of its " + std::to_string(identity_.size) + " bytes";
+    }
+    return -1;
+  }
+  return got;
 }
