@@ -180,6 +180,18 @@ void Generator::CharacterKind() {
   charWidth_ = kCharWidth[static_cast<size_t>(k)];
 }
 
+void Generator::PointColour() {
+  Layer();
+  if (!Chance(0.2)) return;
+  const int64_t c = 1 + Below(9);
+  if (c == pn_) return;
+  CloseGroup(true);
+  Raw("pn");
+  Raw(std::to_string(c));
+  EndLine();
+  pn_ = c;
+}
+
 }  // namespace generation
 
 using generation::Generator;

@@ -177,6 +177,8 @@ class Generator {
 
   // Texts: a character kind 1..10, sometimes a free size "cn0 w h d c".
   void CharacterKind();
+  // Points and marks: a point colour "pn".
+  void PointColour();
 
   // ----- Entities -------------------------------------------------------------------
   // One entity of the "other" kinds, or a polyline of several lines. Returns
@@ -205,7 +207,6 @@ class Generator {
 
   // "msg", the dimension line, its "cs" text with the length, "#".
   int64_t Dimension();
-  void PointColour();
   int64_t Point();
   int64_t Mark();
 

@@ -230,18 +230,6 @@ int64_t Generator::Dimension() {
   return 1;
 }
 
-void Generator::PointColour() {
-  Layer();
-  if (!Chance(0.2)) return;
-  const int64_t c = 1 + Below(9);
-  if (c == pn_) return;
-  CloseGroup(true);
-  Raw("pn");
-  Raw(std::to_string(c));
-  EndLine();
-  pn_ = c;
-}
-
 int64_t Generator::Point() {
   PointColour();
   CloseGroup(false);
