@@ -5,7 +5,8 @@
 // writes is described in docs/exchange-format.md.
 //
 // Split by concern: model.cpp (defaults, order list, colour tables),
-// reader.cpp (OpenTempFile, ReadTempLine), writer.cpp (buffer, SaveTempFile),
+// reader.cpp (OpenTempFile), reader_fields.cpp, reader_lines.cpp (ReadTempLine),
+// reader_entities.cpp, writer.cpp (buffer, SaveTempFile),
 // attribute_commands.cpp, primitive_commands.cpp, reemission.cpp, appenders.cpp;
 // EntityArray.h holds the arrays whose records may be made as they are read.
 //
@@ -338,7 +339,7 @@ class TJGdata {
   int32_t aSCol = 0;               ///< the last solid colour set by an appender
 
  private:
-  // --- reader (reader.cpp); members may be added here by the reader only ---
+  // --- reader (reader*.cpp); members may be added here by the reader only ---
   // Line splitting: field k is fields_[k], k < fieldCount_, a view into the
   // line itself when the line needs no editing (no control character, double
   // quote or equals sign), else into the scratch text fieldText_. The views
@@ -348,9 +349,10 @@ class TJGdata {
   void SplitFields(std::u16string_view line);
   /// Any line, into fieldText_; the values of fields before `keptValues` stay known.
   void SplitFieldsCopying(std::u16string_view line, int keptValues);
-  std::u16string_view Field(int k) const;  ///< empty for k >= fieldCount_
-  double FieldFloat(int k) const;
-  int32_t FieldInt(int k) const;
+  // Inline for the reader's hot path; defined in ReaderSupport.h.
+  inline std::u16string_view Field(int k) const;  ///< empty for k >= fieldCount_
+  inline double FieldFloat(int k) const;
+  inline int32_t FieldInt(int k) const;
   // One method per first letter of field 0; each returns false when no rule
   // of its letter took the line (which may then be a plain four-number line).
   bool ReadHeaderLine(std::u16string_view f0);

@@ -7,7 +7,10 @@
 // four thousand), a slow step redoes the work in 256-bit fixed point with
 // integers. Every step is an IEEE double operation or an integer one, so the
 // result does not depend on the compiler or the C runtime; CMake compiles
-// this file with -ffp-contract=off.
+// every file with -ffp-contract=off. This file holds the fast step and the
+// quick reduction; the exact reduction and the slow step, called only when
+// these cannot decide, are in trigonometry_reduction.cpp and
+// trigonometry_slow.cpp.
 #include "util/trigonometry.h"
 
 #include <array>
@@ -16,93 +19,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/trigonometry_detail.h"
 #include "util/trigonometry_table.h"
 
 namespace {
 
+using trigonometry_detail::Reduced;
+using trigonometry_detail::ReduceExactly;
+using trigonometry_detail::SlowSinOrCos;
 using trigonometry_table::Entry;
 using trigonometry_table::kSine;
-
-// The binary digits of 2/π after the point, 32 to a word, the first word first
-// (computed in integers from Machin's formula for π). Enough for every finite
-// double: the largest needs the digits up to the 1216th in the fast reduction
-// and up to the 1344th in the slow one.
-constexpr uint32_t kTwoOverPiBits[] = {
-    0xA2F9836E, 0x4E441529, 0xFC2757D1, 0xF534DDC0, 0xDB629599, 0x3C439041, 0xFE5163AB, 0xDEBBC561,
-    0xB7246E3A, 0x424DD2E0, 0x06492EEA, 0x09D1921C, 0xFE1DEB1C, 0xB129A73E, 0xE88235F5, 0x2EBB4484,
-    0xE99C7026, 0xB45F7E41, 0x3991D639, 0x835339F4, 0x9C845F8B, 0xBDF9283B, 0x1FF897FF, 0xDE05980F,
-    0xEF2F118B, 0x5A0A6D1F, 0x6D367ECF, 0x27CB09B7, 0x4F463F66, 0x9E5FEA2D, 0x7527BAC7, 0xEBE5F17B,
-    0x3D0739F7, 0x8A5292EA, 0x6BFB5FB1, 0x1F8D5D08, 0x56033046, 0xFC7B6BAB, 0xF0CFBC20, 0x9AF4361D,
-    0xA9E39161, 0x5EE61B08, 0x6599855F, 0x14A06840, 0x8DFFD880, 0x4D732731, 0x06061556, 0xCA73A8C9,
-};
-constexpr int kTwoOverPiWords = sizeof kTwoOverPiBits / sizeof kTwoOverPiBits[0];
-
-// ----- Integers in 32-bit words, the lowest word first ---------------------------
-
-// The word at `index` of a number in `count` words; 0 outside them.
-inline uint32_t WordAt(const uint32_t* words, int count, int index) {
-  return index >= 0 && index < count ? words[index] : 0;
-}
-
-// Bits `low` .. `low` + 63 of a number in `count` words (bit 0 the lowest),
-// 0 where they lie outside the words.
-inline uint64_t BitsAt(const uint32_t* words, int count, int low) {
-  const int index = low >= 0 ? low / 32 : -((31 - low) / 32);  // rounded down
-  const int shift = low - 32 * index;
-  const uint64_t pair =
-      WordAt(words, count, index) | (uint64_t{WordAt(words, count, index + 1)} << 32);
-  if (shift == 0) return pair;
-  return (pair >> shift) | (uint64_t{WordAt(words, count, index + 2)} << (64 - shift));
-}
-
-// The bit at `position`, as above.
-inline uint32_t BitAt(const uint32_t* words, int count, int position) {
-  return static_cast<uint32_t>(BitsAt(words, count, position) & 1u);
-}
-
-// An angle's mantissa times kWindow words of the digits of 2/π, from the word
-// holding its (exponent - 1)th digit after the point on (the digits are
-// counted from 1; words before the first one are zero). The product's point
-// lies 32 * (firstWord + kWindow) - exponent bits above its lowest bit, where
-// angle = mantissa * 2^exponent.
-template <int kWindow>
-struct TimesTwoOverPi {
-  int exponent = 0;
-  int firstWord = 0;
-  uint32_t product[kWindow + 2] = {};  // the lowest word first
-
-  explicit TimesTwoOverPi(double angle) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &angle, sizeof bits);
-    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    exponent = static_cast<int>(bits >> 52) - 1075;
-    const int firstDigit = exponent - 1;
-    firstWord = firstDigit >= 1 ? (firstDigit - 1) / 32 : -((32 - firstDigit) / 32);
-    uint32_t window[kWindow];  // the lowest word first
-    for (int i = 0; i < kWindow; ++i) {
-      window[i] = WordAt(kTwoOverPiBits, kTwoOverPiWords, firstWord + kWindow - 1 - i);
-    }
-    const uint32_t mantissaWords[2] = {static_cast<uint32_t>(mantissa),
-                                       static_cast<uint32_t>(mantissa >> 32)};
-    for (int a = 0; a < 2; ++a) {
-      uint64_t carry = 0;
-      for (int b = 0; b < kWindow; ++b) {
-        const uint64_t sum = uint64_t{mantissaWords[a]} * window[b] + product[a + b] + carry;
-        product[a + b] = static_cast<uint32_t>(sum);
-        carry = sum >> 32;
-      }
-      product[a + kWindow] = static_cast<uint32_t>(carry);
-    }
-  }
-};
-
-// The double 2^exponent, for exponent -1022 .. 1023.
-inline double PowerOfTwo(int exponent) {
-  const uint64_t bits = static_cast<uint64_t>(exponent + 1023) << 52;
-  double result = 0;
-  std::memcpy(&result, &bits, sizeof result);
-  return result;
-}
 
 // ----- The argument reduction ---------------------------------------------------
 
@@ -110,86 +36,6 @@ using trigonometry_table::kInverseStep;
 using trigonometry_table::kStep1;
 using trigonometry_table::kStep2;
 using trigonometry_table::kStep3;
-using trigonometry_table::kStepHigh;
-using trigonometry_table::kStepLow;
-
-// An angle as step * π/512 + high + low, modulo 2π: step in 0 .. 1023, |high|
-// at most π/1024 (2^-8.35) and a hair, low within half an ulp of high.
-struct Reduced {
-  double high, low;
-  uint32_t step;
-};
-
-// a * b == product + error exactly (Dekker's product; |a|, |b| well below 2^996).
-inline void ExactProduct(double a, double b, double& product, double& error) {
-  constexpr double kSplitter = 0x1p27 + 1.0;
-  const double ta = kSplitter * a;
-  const double aHigh = ta - (ta - a);
-  const double aLow = a - aHigh;
-  const double tb = kSplitter * b;
-  const double bHigh = tb - (tb - b);
-  const double bLow = b - bHigh;
-  product = a * b;
-  error = ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
-}
-
-// Reduces a finite angle of at least 2^-27 with the digits of 2/π. With
-// angle = m * 2^e (m an integer below 2^53), angle * 512/π =
-// m * 2^(e+8) * 2/π, and the digits of 2/π up to the (e-2)th after the point
-// add only multiples of 1024 steps, whole turns; ten words from the (e-1)th
-// on leave at least 279 bits below the point, and what the digits after them
-// would add stays below 2^-226 of a step. The rest, taken with its 106
-// leading bits and times π/512 in double-double, is then within
-// 2^-103 |r| + 2^-233 of the exact r: within 2^-100 of it where the step is a
-// multiple of π/2, since no double lies nearer than 2^-61 to a multiple of
-// π/2, and below 2^-111 elsewhere, where only that absolute error counts.
-[[gnu::noinline]] Reduced ReduceExactly(double angle) {
-  // The word of 2/π holding the angle's first digit that counts, and the
-  // nine after it.
-  constexpr int kWindow = 10;
-  constexpr int kProductWords = kWindow + 2;
-  TimesTwoOverPi<kWindow> times(angle);
-  const int exponent = times.exponent, firstWord = times.firstWord;
-  uint32_t* const product = times.product;
-  // angle * 512/π = product * 2^-point, modulo 1024 (point is 279 .. 310).
-  const int point = 32 * (firstWord + kWindow) - exponent - 8;
-  uint32_t step = static_cast<uint32_t>(BitsAt(product, kProductWords, point)) & 1023u;
-
-  // The fraction below the point, taken to the nearest whole step: from one
-  // half on it counts back from the next step.
-  const bool negative = BitAt(product, kProductWords, point - 1) != 0;
-  const int pointWord = point / 32;
-  const uint32_t fractionMask = (uint32_t{1} << (point % 32)) - 1;
-  if (negative) {
-    step = (step + 1) & 1023u;
-    // 2^point - fraction, in the words' two's complement.
-    uint64_t borrow = 0;
-    for (int i = 0; i <= pointWord; ++i) {
-      const uint64_t difference = uint64_t{0} - product[i] - borrow;
-      product[i] = static_cast<uint32_t>(difference);
-      borrow = (difference >> 32) & 1u;
-    }
-  }
-  product[pointWord] &= fractionMask;
-  int topWord = pointWord;
-  while (topWord >= 0 && product[topWord] == 0) --topWord;
-  if (topWord < 0) return Reduced{0.0, 0.0, step};
-  const int top = 32 * topWord + 31 - std::countl_zero(product[topWord]);
-
-  // The fraction's leading 106 bits as two doubles, then times π/512.
-  const uint64_t leading = BitsAt(product, kProductWords, top - 63);
-  const uint64_t following = BitsAt(product, kProductWords, top - 127);
-  const auto highInteger = static_cast<int64_t>(leading >> 11);
-  const auto lowInteger = static_cast<int64_t>(((leading & 0x7FF) << 42) | (following >> 22));
-  const double fractionHigh = static_cast<double>(highInteger) * PowerOfTwo(top - 52 - point);
-  const double fractionLow = static_cast<double>(lowInteger) * PowerOfTwo(top - 105 - point);
-  double high = 0, error = 0;
-  ExactProduct(fractionHigh, kStepHigh, high, error);
-  error += fractionHigh * kStepLow + fractionLow * kStepHigh;
-  const double sum = high + error;
-  const double low = (high - sum) + error;
-  return negative ? Reduced{-sum, -low, step} : Reduced{sum, low, step};
-}
 
 // Below this the reduction with π/512 in three parts (kStep1..3) applies: the
 // step count k stays below 2^28, so k * kStep1 and k * kStep2 (25 significant
@@ -317,153 +163,6 @@ constexpr double kRoundingTest = 1.0 + 0x1p-12;
   const double highError = (sum - high) + low;  // exact: |low| < 2^-15 |sum|
   result = high;
   return high + highError * kRoundingTest == high;
-}
-
-// ----- The slow step ------------------------------------------------------------
-
-// Fixed-point numbers with 8 words of 32 bits below the point and one above,
-// the lowest word first.
-constexpr int kFractionWords = 8;
-constexpr int kFixedWords = kFractionWords + 1;
-using Fixed = std::array<uint32_t, kFixedWords>;
-
-// π/2 truncated to 256 bits after the point (Machin's formula, in integers).
-constexpr Fixed kHalfPiFixed = {0x76273644, 0x04177D4C, 0x14CF98E8, 0x52049C11, 0x01B839A2,
-                                0x898CC517, 0x42D18469, 0x921FB544, 0x00000001};
-
-// a * b truncated to the fixed point (a, b below 2). The partial products
-// that fall wholly below the point's eighth word are left out: with their
-// carries they weigh less than 2^-252, the error of one multiplication.
-Fixed Multiply(const Fixed& a, const Fixed& b) {
-  uint32_t wide[2 * kFixedWords] = {};
-  for (int i = 0; i < kFixedWords; ++i) {
-    if (a[i] == 0) continue;
-    const int first = i < kFractionWords - 1 ? kFractionWords - 1 - i : 0;
-    uint64_t carry = 0;
-    for (int j = first; j < kFixedWords; ++j) {
-      const uint64_t sum = uint64_t{a[i]} * b[j] + wide[i + j] + carry;
-      wide[i + j] = static_cast<uint32_t>(sum);
-      carry = sum >> 32;
-    }
-    wide[i + kFixedWords] = static_cast<uint32_t>(carry);
-  }
-  Fixed result{};
-  for (int i = 0; i < kFixedWords; ++i) result[i] = wide[i + kFractionWords];
-  return result;
-}
-
-// a / divisor truncated (divisor below 2^32).
-constexpr Fixed Divide(Fixed a, uint32_t divisor) {
-  uint64_t remainder = 0;
-  for (int i = kFixedWords - 1; i >= 0; --i) {
-    const uint64_t current = (remainder << 32) | a[i];
-    a[i] = static_cast<uint32_t>(current / divisor);
-    remainder = current % divisor;
-  }
-  return a;
-}
-
-// a -= b, modulo 2^32 above the point.
-void Subtract(Fixed& a, const Fixed& b) {
-  uint64_t borrow = 0;
-  for (int i = 0; i < kFixedWords; ++i) {
-    const uint64_t difference = uint64_t{a[i]} - b[i] - borrow;
-    a[i] = static_cast<uint32_t>(difference);
-    borrow = (difference >> 32) & 1u;
-  }
-}
-
-// The series' coefficients 1/n! for n = 0 .. kLastTerm, each truncated
-// (within 2^-255). The terms left out weigh less than 2^-265 for |r| <= π/4.
-constexpr int kLastTerm = 57;
-constexpr std::array<Fixed, kLastTerm + 1> InverseFactorials() {
-  std::array<Fixed, kLastTerm + 1> table{};
-  table[0][kFractionWords] = 1;
-  for (int n = 1; n <= kLastTerm; ++n) table[n] = Divide(table[n - 1], static_cast<uint32_t>(n));
-  return table;
-}
-constexpr std::array<Fixed, kLastTerm + 1> kInverseFactorials = InverseFactorials();
-
-// c - a * b truncated, for a * b <= c.
-Fixed MultiplySubtract(const Fixed& c, const Fixed& a, const Fixed& b) {
-  Fixed result = c;
-  Subtract(result, Multiply(a, b));
-  return result;
-}
-
-// The double nearest to a positive fixed-point number of at least 2^-200.
-double ToDouble(const Fixed& a) {
-  int top = 32 * kFixedWords - 1;
-  while (BitAt(a.data(), kFixedWords, top) == 0) --top;
-  uint64_t mantissa = BitsAt(a.data(), kFixedWords, top - 63) >> 11;  // 53 bits
-  const uint32_t roundBit = BitAt(a.data(), kFixedWords, top - 53);
-  // Ties cannot occur: sine and cosine of a nonzero double are irrational.
-  int exponent = top - 32 * kFractionWords;  // of the leading bit
-  if (roundBit != 0 && ++mantissa == (uint64_t{1} << 53)) {
-    mantissa >>= 1;
-    ++exponent;
-  }
-  const uint64_t bits =
-      (static_cast<uint64_t>(exponent + 1023) << 52) | (mantissa & ((uint64_t{1} << 52) - 1));
-  double result = 0;
-  std::memcpy(&result, &bits, sizeof result);
-  return result;
-}
-
-// sin(angle) (or cos(angle)) for a finite angle of at least 2^-27, from the
-// fixed point: angle * 2/π modulo 4 with 350 bits or more below the point
-// (the 2/π digits left out weigh less than 2^-298 of a quarter turn), taken
-// to the nearest quarter turn, times π/2, then the series. Each of the 35 or
-// so truncations costs at most 2^-252, so the result is within 2^-246 of the
-// exact value, while |result| >= 2^-62 (no double lies nearer than 2^-61 to
-// a multiple of π/2): within 2^-184 relative, far below what the hardest
-// cases known for sine and cosine in double need (about 2^-120, from the
-// exhaustive searches of Lefèvre and Muller). The truncation of the last
-// bits below the rounding bit therefore never changes the rounding.
-[[gnu::noinline]] double SlowSinOrCos(double angle, bool cosine) {
-  constexpr int kWindow = 12;
-  const TimesTwoOverPi<kWindow> times(angle);
-  const int exponent = times.exponent, firstWord = times.firstWord;
-  const uint32_t* const product = times.product;
-  const int point = 32 * (firstWord + kWindow) - exponent;  // 351 to 382
-  int quadrant = static_cast<int>(BitAt(product, kWindow + 2, point) +
-                                  2 * BitAt(product, kWindow + 2, point + 1));
-  Fixed fraction{};
-  for (int i = 0; i < kFractionWords; ++i) {
-    fraction[i] = static_cast<uint32_t>(BitsAt(product, kWindow + 2, point - 256 + 32 * i));
-  }
-  // From one half on, the fraction counts back from the next quarter turn.
-  const bool reducedNegative = BitAt(product, kWindow + 2, point - 1) != 0;
-  if (reducedNegative) {
-    ++quadrant;
-    Fixed one{};
-    one[kFractionWords] = 1;
-    Subtract(one, fraction);
-    fraction = one;
-  }
-  const Fixed r = Multiply(fraction, kHalfPiFixed);  // |reduced angle|, below π/4
-  // sin(angle) = sin(q π/2 ± |r|) by the quadrant q, and cos(angle) = sin(angle + π/2):
-  // the sine of |r| for an even q, its cosine for an odd one, by Horner's
-  // rule in r^2 (every partial sum lies between 0 and 1).
-  const int q = (quadrant + (cosine ? 1 : 0)) & 3;
-  const Fixed square = Multiply(r, r);
-  Fixed value{};
-  if ((q & 1) == 0) {
-    Fixed sum = kInverseFactorials[kLastTerm];
-    for (int n = kLastTerm - 2; n >= 1; n -= 2) {
-      sum = MultiplySubtract(kInverseFactorials[n], square, sum);
-    }
-    value = Multiply(r, sum);
-  } else {
-    Fixed sum = kInverseFactorials[kLastTerm - 1];
-    for (int n = kLastTerm - 3; n >= 0; n -= 2) {
-      sum = MultiplySubtract(kInverseFactorials[n], square, sum);
-    }
-    value = sum;
-  }
-  const double magnitude = ToDouble(value);
-  const bool negative = q == 0 ? reducedNegative : q == 2 ? !reducedNegative : q == 3;
-  return negative ? -magnitude : magnitude;
 }
 
 // sin(angle) and cos(angle) for angle = magnitude (at least kTinyLimit) from
