@@ -21,7 +21,7 @@ jobs=$(nproc)
 "$root/scripts/install-deps.sh" cmake make g++ libgtest-dev libgmock-dev libmpfr-dev libbenchmark-dev \
   clang-format libfltk1.3-dev libx11-dev xvfb xdotool x11-utils fonts-ipafont-gothic \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 \
-  binutils-mingw-w64-i686 wine wine64 wine32:i386 fonts-wine zip unzip imagemagick locales \
+  binutils-mingw-w64-i686 wine wine64 wine32:i386 fonts-wine zip unzip cmark-gfm imagemagick locales \
   g++-multilib qemu-user-static || exit 1
 
 failures=()
