@@ -49,7 +49,7 @@ function(tamsu_dialog_tests)
   endif()
   # 77: no Xvfb or xdotool on this machine, or 32-bit programs that cannot run.
   set_tests_properties(${gui_tests} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE
-                                               LABELS gui
+                                               LABELS "gui;slow"
                                                ENVIRONMENT "${TAMSU_TEST_WINE_ENVIRONMENT}")
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tamsu_dialog_tests)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every unit test, tamsu-convert and the fuzz-corpus replays with
 # AddressSanitizer and UndefinedBehaviorSanitizer (Debug, no GUI, no
-# benchmarks) in build-asan, and runs them with ctest. Any report of either
+# benchmarks: the preset sanitizers of CMakePresets.json) in build-asan, or
+# in TAMSU_ASAN_BUILD_DIR, and runs them with ctest. Any report of either
 # sanitizer aborts the test that caused it.
 #   scripts/test-sanitizers.sh [extra ctest arguments]
 set -euo pipefail
@@ -11,9 +12,7 @@ jobs="${TAMSU_JOBS:-$(nproc)}"
 
 "$root/scripts/install-deps.sh" cmake make g++ libgtest-dev libgmock-dev libmpfr-dev locales
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTAMSU_SANITIZE=ON \
-  -DTAMSU_BUILD_TESTS=ON -DTAMSU_BUILD_GUI=OFF -DTAMSU_BUILD_BENCH=OFF -DTAMSU_FUZZ=OFF \
-  -DTAMSU_WERROR=ON >/dev/null
+cmake -S "$root" --preset sanitizers -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # Leaks count as failures; the first report ends the process with a failure.

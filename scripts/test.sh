@@ -21,7 +21,7 @@ jobs=$(nproc)
 "$root/scripts/install-deps.sh" cmake make g++ libgtest-dev libgmock-dev libmpfr-dev libbenchmark-dev \
   clang-format libfltk1.3-dev libx11-dev xvfb xdotool x11-utils fonts-ipafont-gothic \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 \
-  binutils-mingw-w64-i686 wine wine64 wine32:i386 fonts-wine zip unzip imagemagick locales \
+  binutils-mingw-w64-i686 wine wine64 wine32:i386 fonts-wine zip unzip cmark-gfm imagemagick locales \
   g++-multilib qemu-user-static || exit 1
 
 failures=()
@@ -41,31 +41,30 @@ part() {
   return 0
 }
 
+# configure PRESET DIR: configures the build folder DIR of a preset of
+# CMakePresets.json. A folder made with a toolchain file that is no longer
+# there (the Windows programs had two before cmake/mingw-w64.cmake) starts
+# afresh: CMake would read the old file again and stop.
+configure() {
+  local preset=$1 dir=$root/$2 toolchain fresh=()
+  toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null)
+  [[ -n $toolchain && ! -f $toolchain ]] && fresh=(--fresh)
+  cmake -S "$root" --preset "$preset" "${fresh[@]}" >/dev/null
+}
+
 # The Windows programs for 64-bit and 32-bit Windows, cross-compiled (the
 # tests run them under Wine), and tamsu-convert for 32-bit Linux with the same
 # floating-point flags (the tests run it under qemu-i386-static).
 build_others() {
-  local bits arch
-  for bits in 64 32; do
-    arch=x86_64
-    [ "$bits" = 32 ] && arch=i686
-    cmake -S "$root" -B "$root/build-test-win$bits" \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
-      -DTAMSU_BUILD_GUI=ON -DTAMSU_WERROR=ON >/dev/null &&
-      cmake --build "$root/build-test-win$bits" -j"$jobs" || return 1
-  done
-  cmake -S "$root" -B "$root/build-test-linux32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i686.cmake" \
-    -DTAMSU_WERROR=ON -DTAMSU_BUILD_TESTS=OFF >/dev/null &&
-    cmake --build "$root/build-test-linux32" -j"$jobs" --target tamsu-convert
+  configure win64 build-test-win64 && (cd "$root" && cmake --build --preset win64 -j"$jobs") &&
+    configure win32 build-test-win32 && (cd "$root" && cmake --build --preset win32 -j"$jobs") &&
+    configure linux32 build-test-linux32 && (cd "$root" && cmake --build --preset linux32 -j"$jobs")
 }
 
+# The Linux build, whose tests run the other three.
 build="$root/build-test"
 build_linux() {
-  cmake -S "$root" -B "$build" -DTAMSU_WERROR=ON -DTAMSU_BUILD_BENCH=ON -DTAMSU_BUILD_GUI=ON \
-    -DTAMSU_TEST_WINDOWS_BUILD="$root/build-test-win64" \
-    -DTAMSU_TEST_WINDOWS32_BUILD="$root/build-test-win32" \
-    -DTAMSU_TEST_LINUX32_BUILD="$root/build-test-linux32" >/dev/null &&
-    cmake --build "$build" -j"$jobs"
+  configure linux build-test && (cd "$root" && cmake --build --preset linux -j"$jobs")
 }
 
 # Which Windows programs can run here, said once, up front.

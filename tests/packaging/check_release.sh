@@ -21,9 +21,9 @@
 #                           Windows; 32: only that, skipped where 32-bit
 #                           programs cannot run; all (the default): both
 #
-# Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no MinGW-w64
-# or zip; or no Wine, Xvfb, xdotool or --windows-convert, after the checks that
-# need none passed; or 32-bit programs that cannot run here).
+# Exit status: 0 all checks passed, 1 a check failed, 77 skipped (no MinGW-w64,
+# zip or cmark-gfm; or no Wine, Xvfb, xdotool or --windows-convert, after the
+# checks that need none passed; or 32-bit programs that cannot run here).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,7 +47,7 @@ done
   { echo "check_release.sh: --convert, --sample and --work are required" >&2; exit 2; }
 
 for tool in x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ x86_64-w64-mingw32-objdump \
-  i686-w64-mingw32-objdump zip unzip iconv; do
+  i686-w64-mingw32-objdump zip unzip iconv cmark-gfm; do
   command -v "$tool" >/dev/null || command -v "$tool-posix" >/dev/null ||
     skip "$tool is not installed"
 done
