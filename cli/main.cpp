@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/Conversion.h"
+#include "app/ConvertAndWrite.h"
 #include "app/svg.h"
 #include "cli/console.h"
 #include "cli/options.h"
@@ -396,58 +397,60 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
   }
 
   progress.Set(ProgressLine::kConverting, 0);
-  ConversionResult result =
-      ConvertSolidsInModel(jg, options.choices, {}, [&progress](int64_t done, int64_t total) {
-        if (done >= total) {
-          progress.Set(ProgressLine::kBuildingAnswer);
-        } else {
-          progress.Set(ProgressLine::kConverting, static_cast<int>(done * 100 / total));
-        }
-      });
-  if (!result.ok) {
-    return Fail(progress, "cannot convert " + Quoted(file) + ": " + result.error);
-  }
-
+  AnswerTarget target;
+  target.standardOutput = job.answerOnStandardOutput;
+  target.path = job.answerOnStandardOutput ? "-" : job.answer;
+  // The answer replaces the file that was read only while it is still that
+  // file: another program (or another run) may have changed it meanwhile.
+  if (inPlace) target.unchangedSince = &jg.LoadedIdentity();
+  RunSteps steps;
+  steps.progress = [&progress](int64_t done, int64_t total) {
+    if (done >= total) {
+      progress.Set(ProgressLine::kBuildingAnswer);
+    } else {
+      progress.Set(ProgressLine::kConverting, static_cast<int>(done * 100 / total));
+    }
+  };
   // The picture first: when it fails, nothing has been changed yet.
-  if (hasPicture) {
-    progress.Set(ProgressLine::kDrawing);
-    if (!SaveSvg(jg, plan, error)) {
-      return Fail(progress, "cannot write the picture " + PictureName(plan) + ": " + error);
+  std::string pictureError;
+  steps.beforeWriting = [&] {
+    if (hasPicture) {
+      progress.Set(ProgressLine::kDrawing);
+      if (!SaveSvg(jg, plan, pictureError)) return false;
     }
+    progress.Set(ProgressLine::kSaving);
+    return true;
+  };
+  const RunStatus run = ConvertAndWrite(jg, options.choices, target, steps);
+  const ConversionResult& result = run.counts;
+  switch (run.code) {
+    case RunCode::Done:
+    case RunCode::NothingToConvert:
+      break;
+    case RunCode::CannotConvert:
+    case RunCode::Interrupted:
+      return Fail(progress, "cannot convert " + Quoted(file) + ": " + run.detail);
+    case RunCode::Stopped:
+      return Fail(progress, "cannot write the picture " + PictureName(plan) + ": " + pictureError);
+    case RunCode::ReadOnly:
+    case RunCode::Changed:
+    case RunCode::WriteFailed:
+      // The answer for the standard output is made whole before it goes out.
+      if (target.standardOutput && run.fault == AnswerFault::Memory) {
+        return Fail(progress, "not enough memory for the answer");
+      }
+      if (target.standardOutput && run.fault == AnswerFault::Encoding) {
+        return Fail(progress, "cannot write the answer: " + run.detail);
+      }
+      return Fail(progress,
+                  "cannot write the answer to " + Quoted(target.path) + ": " + run.detail);
   }
-
-  const std::filesystem::path target = job.answerOnStandardOutput ? "-" : job.answer;
-  progress.Set(ProgressLine::kSaving);
-  bool saved = false;
-  if (job.answerOnStandardOutput) {
-    std::string bytes;
-    try {
-      if (BuildAnswer(jg, result)) bytes = jg.AnswerBytes();
-    } catch (const std::bad_alloc&) {
-      return Fail(progress, "not enough memory for the answer");
-    } catch (const std::exception& e) {  // no converter to the code page
-      return Fail(progress, std::string("cannot write the answer: ") + e.what());
-    }
-    if (result.ok) saved = WriteStandardOutput(bytes, error);
-  } else {
-    // The answer replaces the file that was read only while it is still that
-    // file: another program (or another run) may have changed it meanwhile.
-    // It goes to the file as it is made; the writer holds termination
-    // requests back while its temporary exists, the making included.
-    saved = jg.SaveTempFileAsBuilt(
-        target, [&jg, &result] { return BuildAnswer(jg, result); }, &error,
-        inPlace ? &jg.LoadedIdentity() : nullptr);
-  }
-  if (!result.ok) {
-    return Fail(progress, "cannot convert " + Quoted(file) + ": " + result.error);
-  }
-  if (!saved) return Fail(progress, "cannot write the answer to " + Quoted(target) + ": " + error);
   progress.Stop();
 
   // With the answer on standard output, what is said about it goes to stderr
   // (the report's stream, chosen by the plan).
   if (!options.quiet) {
-    std::string said = MessagePath(target) + ": " + std::to_string(result.triangles) +
+    std::string said = MessagePath(target.path) + ": " + std::to_string(result.triangles) +
                        " triangle solids, " + std::to_string(result.quadrilaterals) +
                        " quadrilateral solids\n";
     if (result.missedTolerance > 0) {
