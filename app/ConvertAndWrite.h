@@ -46,6 +46,8 @@ struct RunStatus {
 struct RunSteps {
   StatusCallback status;      ///< the status texts (kStatusCircleSolids ...)
   ProgressCallback progress;  ///< how far the solid loops have come
+  /// How far the answer's building has come: entries written of all.
+  ProgressCallback answerProgress;
   /// Called once the model is converted and before the target is opened
   /// (tamsu-convert writes its picture there); false stops the run.
   std::function<bool()> beforeWriting;
@@ -53,6 +55,8 @@ struct RunSteps {
 
 /// Converts `jg` under `choices` and writes the answer to `target` as it is
 /// built (ConvertSolidsInModel, BuildAnswer, AnswerFile). Whatever stood at
-/// the target keeps its bytes unless the code is Done.
+/// the target keeps its bytes unless the code is Done. Escape reaches the
+/// building through jg.EscapePoll, which is set to the platform's key state
+/// (EscapePressed) unless it is set already.
 RunStatus ConvertAndWrite(TJGdata& jg, const ConversionChoices& choices, const AnswerTarget& target,
                           const RunSteps& steps = {});

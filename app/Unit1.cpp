@@ -432,14 +432,15 @@ void TForm1::SaveDatFile() {
 
 void TForm1::RunGaibuProc() {
   if (NothingToConvert()) return;
-  const StatusCallback status = [this](std::u16string_view text) { view_.SetStatus(text); };
+  RunSteps steps;
+  steps.status = [this](std::u16string_view text) { view_.SetStatus(text); };
   AnswerTarget target;
   target.path = TempFilePath();
   target.unchangedSince = &JG->LoadedIdentity();
   // When the run fails, the exchange file stays as the host wrote it, which
   // the host reads as "nothing done"; what to do depends on what stood in
   // the way.
-  switch (ConvertAndWrite(*JG, Choices(), target, {status, {}, {}}).code) {
+  switch (ConvertAndWrite(*JG, Choices(), target, steps).code) {
     case RunCode::Done:
     case RunCode::NothingToConvert:
     case RunCode::Stopped:

@@ -301,23 +301,10 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
   const std::filesystem::path& file = job.file;
   const bool hasPicture = plan.pictureOnStandardOutput || !plan.picture.empty();
   std::string error;
-  // Until a file is being replaced, Ctrl+C simply ends the program: nothing
-  // has been written yet. Each replacement holds it back while its temporary
-  // exists, until the new file is complete and in place.
+  // What is being done, on stderr, when it is a terminal and --quiet is not
+  // given: reading, converting, building the answer, saving.
   ProgressLine progress(!options.quiet && StderrIsTerminal());
   TJGdata jg;
-  // Only the dialog aborts on Escape: the poll never asks to stop. The
-  // writer calls it every 100 entries, which makes it the progress tick of
-  // the otherwise silent building of the answer.
-  int64_t entriesWritten = 0;
-  jg.EscapePoll = [&progress, &jg, &entriesWritten] {
-    const int64_t entries = std::max<int64_t>(1, jg.EntN());
-    progress.Set(ProgressLine::kBuildingAnswer,
-                 static_cast<int>(std::min<int64_t>(99, entriesWritten * 100 / entries)));
-    entriesWritten += 100;
-    return false;
-  };
-
   // Converting in place replaces the file: only an exchange file that Jw_cad
   // wrote and that may be written is taken, unless --force says otherwise.
   // An -o that names FILE itself, however spelled, is converting in place.
@@ -411,6 +398,10 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
       progress.Set(ProgressLine::kConverting, static_cast<int>(done * 100 / total));
     }
   };
+  steps.answerProgress = [&progress](int64_t done, int64_t total) {
+    progress.Set(ProgressLine::kBuildingAnswer,
+                 static_cast<int>(std::min<int64_t>(99, done * 100 / std::max<int64_t>(1, total))));
+  };
   // The picture first: when it fails, nothing has been changed yet.
   std::string pictureError;
   steps.beforeWriting = [&] {
@@ -421,6 +412,9 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
     progress.Set(ProgressLine::kSaving);
     return true;
   };
+  // Until a file is being replaced, Ctrl+C simply ends the program: nothing
+  // has been written yet. The answer file holds it back while its temporary
+  // exists, until the new file is complete and in place.
   const RunStatus run = ConvertAndWrite(jg, options.choices, target, steps);
   const ConversionResult& result = run.counts;
   switch (run.code) {
