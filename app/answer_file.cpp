@@ -117,7 +117,12 @@ void AnswerFile::Write(std::string_view lines) {
   // The slot taken was written out before: its buffer is reused.
   const size_t slot = (first_ + waiting_) % ring_.size();
   held.unlock();
-  ring_[slot].assign(lines);
+  // Pieces differ by the length of the line that ends them: room for one a
+  // little longer, so that a slot is allocated once, not again for each
+  // piece longer than all before.
+  std::string& buffer = ring_[slot];
+  if (buffer.capacity() < lines.size()) buffer.reserve(lines.size() + lines.size() / 8);
+  buffer.assign(lines);
   held.lock();
   ++waiting_;
   held.unlock();
