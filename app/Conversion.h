@@ -78,9 +78,11 @@ struct ConversionResult {
   int64_t kept = 0;
 };
 
-/// Converts in place and fills jg's output buffer with the answer. Does not
-/// save: the caller writes it with jg.SaveTempFile, and only when `ok` is set
-/// (otherwise the buffer is empty and nothing must be written). `status` and
+/// Converts in place and fills jg's output buffer with the whole answer. Does
+/// not save: the programs write the answer as it is built (ConvertAndWrite);
+/// this is for tests and tools, which take it with jg.AnswerBytes() or
+/// SaveAnswerFile, and only when `ok` is set (otherwise the buffer is empty
+/// and nothing must be written). `status` and
 /// `progress` may be empty.
 ///
 /// The model afterwards: the new triangles and quadrilaterals follow the old
@@ -107,7 +109,7 @@ ConversionResult ConvertSolids(TJGdata& jg, const ConversionChoices& choices,
                                const ProgressCallback& progress = {});
 
 /// The first half of ConvertSolids, for callers that write the answer as it
-/// is made (TJGdata::SaveTempFileAsBuilt): the fans and bands in the model,
+/// is made (ConvertAndWrite, WriteAnswer): the fans and bands in the model,
 /// with the first two status texts; the output buffer is not touched unless
 /// the conversion fails (not `ok`: the buffer is then empty).
 ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choices,

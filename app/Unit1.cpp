@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/Conversion.h"
+#include "app/ConvertAndWrite.h"
 #include "drawing/JwwGaibu.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -426,59 +427,46 @@ void TForm1::SaveDatFile() {
   // a regular file is replaced (or made): a FIFO, a device or a folder of
   // that name stays what it is, and is never opened (writing into a FIFO
   // would wait for a reader for ever); the status line says so.
-  if (ReplaceFileAtomically(DatFile, EncodeText(text, TextEncoding::Utf8), nullptr,
-                            NonRegularTarget::Refuse)) {
-    return;
-  }
   if (const FileKind kind = KindOfFile(DatFile);
       kind != FileKind::Regular && kind != FileKind::Missing) {
     view_.SetStatus(kSettingsNotSavedStatus);
+    return;
   }
+  ReplaceFileAtomically(DatFile, EncodeText(text, TextEncoding::Utf8), nullptr,
+                        NonRegularTarget::Refuse);
 }
 
 void TForm1::RunGaibuProc() {
   if (NothingToConvert()) return;
-  const ConversionChoices choices = Choices();
-  const StatusCallback status = [this](std::u16string_view text) { view_.SetStatus(text); };
-  ConversionResult result = ConvertSolidsInModel(*JG, choices, status);
-  // When the conversion could not be completed, the exchange file stays as the host
-  // wrote it, which the host reads as "nothing done".
-  if (!result.ok) {
-    Fail(kCannotConvertMessage, kConvertRemedy);
-    return;
-  }
-  std::string error;
-  bool saved = false;
-  // The answer goes to the file as it is made. Ctrl+C or a termination
-  // request waits (the writer holds it back) until the file is in place, so
-  // that no temporary file is left beside it.
-  saved = JG->SaveTempFileAsBuilt(
-      TempFilePath(),
-      [this, &result, &status] {
-        if (!BuildAnswer(*JG, result)) return false;
-        status(kStatusWriting);
-        return true;
-      },
-      &error, &JG->LoadedIdentity());
-  if (result.interrupted) {
-    // Escape held while writing is the user's Cancel: the file keeps its bytes.
-    interrupted_ = true;
-    view_.SetStatus(kInterruptedStatus);
-    return;
-  }
-  if (!result.ok) {
-    Fail(kCannotConvertMessage, kConvertRemedy);
-    return;
-  }
-  if (saved) return;
-  // What to do depends on what stands in the way now.
-  const std::filesystem::path file = TempFilePath();
-  // Read-only first: making a file read-only changes its change time too.
-  if (IsReadOnlyFile(file)) {
-    Fail(kCannotWriteMessage, kReadOnlyRemedy);
-  } else if (JG->LoadedIdentity().known && !(IdentityOfFile(file) == JG->LoadedIdentity())) {
-    Fail(kCannotWriteMessage, kChangedRemedy);
-  } else {
-    Fail(kCannotWriteMessage, kWriteRemedy);
+  RunSteps steps;
+  steps.status = [this](std::u16string_view text) { view_.SetStatus(text); };
+  AnswerTarget target;
+  target.path = TempFilePath();
+  target.unchangedSince = &JG->LoadedIdentity();
+  // When the run fails, the exchange file stays as the host wrote it, which
+  // the host reads as "nothing done"; what to do depends on what stood in
+  // the way.
+  switch (ConvertAndWrite(*JG, Choices(), target, steps).code) {
+    case RunCode::Done:
+    case RunCode::NothingToConvert:
+    case RunCode::Stopped:
+      return;
+    case RunCode::Interrupted:
+      // Escape held while writing is the user's Cancel: the file keeps its bytes.
+      interrupted_ = true;
+      view_.SetStatus(kInterruptedStatus);
+      return;
+    case RunCode::CannotConvert:
+      Fail(kCannotConvertMessage, kConvertRemedy);
+      return;
+    case RunCode::ReadOnly:
+      Fail(kCannotWriteMessage, kReadOnlyRemedy);
+      return;
+    case RunCode::Changed:
+      Fail(kCannotWriteMessage, kChangedRemedy);
+      return;
+    case RunCode::WriteFailed:
+      Fail(kCannotWriteMessage, kWriteRemedy);
+      return;
   }
 }

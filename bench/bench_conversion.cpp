@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/AnswerFile.h"
 #include "app/Conversion.h"
 #include "bench/bench_support.h"
 #include "drawing/JwwGaibu.h"
@@ -283,8 +284,8 @@ JobTimes RunJob(const std::filesystem::path& in, const std::filesystem::path& ou
     return t;
   }
   // As the programs do it: the answer goes to the file as it is made.
-  const bool saved = jg->SaveTempFileAsBuilt(
-      out, [&jg, &t] { return BuildAnswer(*jg, t.result); }, &t.error);
+  const bool saved = WriteAnswerFile(
+      *jg, out, [&jg, &t] { return BuildAnswer(*jg, t.result); }, &t.error);
   if (!t.result.ok) t.error = t.result.error;
   if (!saved) return t;
   const auto t3 = Clock::now();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AnswerFile.h"
 #include "app/Conversion.h"
 #include "bench/bench_support.h"
 #include "drawing/JwwGaibu.h"
@@ -385,7 +386,7 @@ void BM_AnswerBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_AnswerBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Saving: the converted drawing's answer written by SaveTempFile to a file in
+// Saving: the converted drawing's answer written by SaveAnswerFile to a file in
 // the scratch folder (temporary file, write, flush, rename), CP932 (Arg 0) or
 // UTF-8 (Arg 1).
 void BM_SaveTempFile(benchmark::State& state) {
@@ -394,7 +395,7 @@ void BM_SaveTempFile(benchmark::State& state) {
   const std::filesystem::path path = bench::ScratchFolder() / "saved.txt";
   for (auto _ : state) {
     std::string error;
-    if (!jg.SaveTempFile(path, &error)) state.SkipWithError(error.c_str());
+    if (!SaveAnswerFile(jg, path, &error)) state.SkipWithError(error.c_str());
   }
   const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
   jg.MojiCode = false;

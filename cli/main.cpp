@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "app/Conversion.h"
+#include "app/ConvertAndWrite.h"
 #include "app/svg.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/plan.h"
 #include "cli/progress.h"
+#include "cli/summary.h"
 #include "drawing/JwwGaibu.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -138,30 +140,6 @@ bool BeginsWithHq(const std::filesystem::path& path, std::string& error) {
   return first == u"hq";
 }
 
-// What the answer leaves out or keeps as it was, in one line; empty when
-// everything selected comes back converted or as it was sent. Each reason is
-// counted on its own: a kind not chosen can be chosen with -k, the others not.
-std::string LeftOutNote(const TJGdata& jg, const ConversionChoices& choices) {
-  const ConvertibleCount count = CountConvertible(jg, choices);
-  const int64_t notChosen =
-      count.notChosen + (choices.rings ? 0 : int64_t{jg.EntSldON()} + jg.EntSldGN());
-  std::string note;
-  const auto add = [&note](int64_t n, const std::string& what) {
-    if (n == 0) return;
-    if (!note.empty()) note += "; ";
-    note += std::to_string(n) + what;
-  };
-  add(jg.EntBlkN(),
-      " block reference(s) are not written back: Jw_cad deletes them with the selection "
-      "(its batch file keeps blocks out with #ht10)");
-  add(notChosen, " solid(s) of kinds not chosen with -k left as they are");
-  add(count.unknownShape,
-      " circle solid(s) left as they are: their shape code is none of 100 (full), 0 (sector), "
-      "5 (segment) and -1 (outside)");
-  add(jg.EntSldEN(), " se solid(s) left as they are (they are never converted)");
-  return note;
-}
-
 // Writes the file that was read, byte for byte, to `target` (replaced
 // atomically) or to standard output: the answer when there is nothing to
 // convert.
@@ -189,102 +167,6 @@ bool CopyUnchanged(const std::filesystem::path& from, const std::filesystem::pat
   return out.Commit(&error);
 }
 
-std::string EncodingName(TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf8:
-      return "utf-8";
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-      return "utf-16";
-    case TextEncoding::Ansi:
-      break;
-  }
-  return AnsiCodePageName();
-}
-
-// Why a chosen solid is left as it is (ConversionResult::kept).
-constexpr const char* kKeptReason =
-    "every triangle or quadrilateral they would make has two corners in one place";
-
-// What the conversion would make under `choices`, kind by kind.
-void PrintNewSolids(const TJGdata& jg, const ConversionChoices& choices) {
-  const NewSolidCount count = CountNewSolids(jg, choices);
-  const int32_t divisions = ClampDivisions(choices.divisions);
-  char tolerance[32];
-  std::snprintf(tolerance, sizeof tolerance, "%g", choices.tolerance);
-  if (choices.byTolerance) {
-    std::printf("divisions: fewest within %s mm on paper, at most %d\n", tolerance,
-                static_cast<int>(divisions));
-  } else {
-    std::printf("divisions: %d\n", static_cast<int>(divisions));
-  }
-  const struct {
-    const char* key;
-    bool chosen;
-    const NewSolidCount::Kind& kind;
-    const char* made;
-  } kKinds[] = {
-      {"full", choices.fullCircles, count.full, "triangles"},
-      {"sector", choices.sectors, count.sector, "triangles"},
-      {"segment", choices.segments, count.segment, "triangles"},
-      {"outside", choices.outsideCircles, count.outside, "triangles"},
-      {"so-ring", choices.rings, count.ringO, "quadrilaterals"},
-      {"sg-ring", choices.rings, count.ringG, "quadrilaterals"},
-  };
-  for (const auto& k : kKinds) {
-    if (!k.chosen) {
-      std::printf("convert %s: not chosen\n", k.key);
-    } else if (k.kind.triangles == 0 || k.kind.triangles == k.kind.newSolids) {
-      std::printf(
-          "convert %s: %lld solids into %lld %s\n", k.key, static_cast<long long>(k.kind.solids),
-          static_cast<long long>(k.kind.newSolids),
-          k.kind.newSolids > 0 && k.kind.triangles == k.kind.newSolids ? "triangles" : k.made);
-    } else {
-      // A ring's band whose quadrilaterals are partly written as triangles.
-      std::printf("convert %s: %lld solids into %lld quadrilaterals and %lld triangles\n", k.key,
-                  static_cast<long long>(k.kind.solids),
-                  static_cast<long long>(k.kind.newSolids - k.kind.triangles),
-                  static_cast<long long>(k.kind.triangles));
-    }
-  }
-  std::printf("new-triangle-solids: %lld\n", static_cast<long long>(count.triangles));
-  std::printf("new-quadrilateral-solids: %lld\n", static_cast<long long>(count.quadrilaterals));
-  if (choices.byTolerance) {
-    std::printf("at-most-and-beyond-tolerance: %lld\n",
-                static_cast<long long>(count.missedTolerance));
-  }
-  if (count.kept > 0) {
-    std::printf("left-as-they-are: %lld (%s)\n", static_cast<long long>(count.kept), kKeptReason);
-  }
-  std::printf("answer-bytes-about: %lld\n", static_cast<long long>(count.answerBytes));
-}
-
-void PrintInfo(const TJGdata& jg) {
-  const struct {
-    const char* key;
-    long long value;
-  } kCounts[] = {
-      {"entities", jg.EntN()},
-      {"lines", jg.EntLineN()},
-      {"circles", jg.EntCircN()},
-      {"arcs", jg.EntArcN()},
-      {"texts", jg.EntTextN()},
-      {"points", jg.EntPntN()},
-      {"marks", jg.EntMarkN()},
-      {"dimensions", jg.EntDimN()},
-      {"blocks", jg.EntBlkN()},
-      {"two-point-solids", jg.EntSld2N()},
-      {"triangle-solids", jg.EntSld3N()},
-      {"quadrilateral-solids", jg.EntSld4N()},
-      {"circle-solids", jg.EntSldCN()},
-      {"se-solids", jg.EntSldEN()},
-      {"so-ring-solids", jg.EntSldON()},
-      {"sg-ring-solids", jg.EntSldGN()},
-  };
-  std::printf("encoding: %s\n", EncodingName(jg.LoadedEncoding()).c_str());
-  for (const auto& count : kCounts) std::printf("%s: %lld\n", count.key, count.value);
-}
-
 bool SaveSvg(const TJGdata& jg, const RunPlan& plan, std::string& error) {
   if (plan.pictureOnStandardOutput) return WriteStandardOutput(DrawSvg(jg), error);
   return SaveSvgFile(jg, plan.picture, &error);
@@ -302,23 +184,10 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
   const std::filesystem::path& file = job.file;
   const bool hasPicture = plan.pictureOnStandardOutput || !plan.picture.empty();
   std::string error;
-  // Until a file is being replaced, Ctrl+C simply ends the program: nothing
-  // has been written yet. Each replacement holds it back while its temporary
-  // exists, until the new file is complete and in place.
+  // What is being done, on stderr, when it is a terminal and --quiet is not
+  // given: reading, converting, building the answer, saving.
   ProgressLine progress(!options.quiet && StderrIsTerminal());
   TJGdata jg;
-  // Only the dialog aborts on Escape: the poll never asks to stop. The
-  // writer calls it every 100 entries, which makes it the progress tick of
-  // the otherwise silent building of the answer.
-  int64_t entriesWritten = 0;
-  jg.EscapePoll = [&progress, &jg, &entriesWritten] {
-    const int64_t entries = std::max<int64_t>(1, jg.EntN());
-    progress.Set(ProgressLine::kBuildingAnswer,
-                 static_cast<int>(std::min<int64_t>(99, entriesWritten * 100 / entries)));
-    entriesWritten += 100;
-    return false;
-  };
-
   // Converting in place replaces the file: only an exchange file that Jw_cad
   // wrote and that may be written is taken, unless --force says otherwise.
   // An -o that names FILE itself, however spelled, is converting in place.
@@ -398,58 +267,67 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
   }
 
   progress.Set(ProgressLine::kConverting, 0);
-  ConversionResult result =
-      ConvertSolidsInModel(jg, options.choices, {}, [&progress](int64_t done, int64_t total) {
-        if (done >= total) {
-          progress.Set(ProgressLine::kBuildingAnswer);
-        } else {
-          progress.Set(ProgressLine::kConverting, static_cast<int>(done * 100 / total));
-        }
-      });
-  if (!result.ok) {
-    return Fail(progress, "cannot convert " + Quoted(file) + ": " + result.error);
-  }
-
+  AnswerTarget target;
+  target.standardOutput = job.answerOnStandardOutput;
+  target.path = job.answerOnStandardOutput ? "-" : job.answer;
+  // The answer replaces the file that was read only while it is still that
+  // file: another program (or another run) may have changed it meanwhile.
+  if (inPlace) target.unchangedSince = &jg.LoadedIdentity();
+  RunSteps steps;
+  steps.progress = [&progress](int64_t done, int64_t total) {
+    if (done >= total) {
+      progress.Set(ProgressLine::kBuildingAnswer);
+    } else {
+      progress.Set(ProgressLine::kConverting, static_cast<int>(done * 100 / total));
+    }
+  };
+  steps.answerProgress = [&progress](int64_t done, int64_t total) {
+    progress.Set(ProgressLine::kBuildingAnswer,
+                 static_cast<int>(std::min<int64_t>(99, done * 100 / std::max<int64_t>(1, total))));
+  };
   // The picture first: when it fails, nothing has been changed yet.
-  if (hasPicture) {
-    progress.Set(ProgressLine::kDrawing);
-    if (!SaveSvg(jg, plan, error)) {
-      return Fail(progress, "cannot write the picture " + PictureName(plan) + ": " + error);
+  std::string pictureError;
+  steps.beforeWriting = [&] {
+    if (hasPicture) {
+      progress.Set(ProgressLine::kDrawing);
+      if (!SaveSvg(jg, plan, pictureError)) return false;
     }
+    progress.Set(ProgressLine::kSaving);
+    return true;
+  };
+  // Until a file is being replaced, Ctrl+C simply ends the program: nothing
+  // has been written yet. The answer file holds it back while its temporary
+  // exists, until the new file is complete and in place.
+  const RunStatus run = ConvertAndWrite(jg, options.choices, target, steps);
+  const ConversionResult& result = run.counts;
+  switch (run.code) {
+    case RunCode::Done:
+    case RunCode::NothingToConvert:
+      break;
+    case RunCode::CannotConvert:
+    case RunCode::Interrupted:
+      return Fail(progress, "cannot convert " + Quoted(file) + ": " + run.detail);
+    case RunCode::Stopped:
+      return Fail(progress, "cannot write the picture " + PictureName(plan) + ": " + pictureError);
+    case RunCode::ReadOnly:
+    case RunCode::Changed:
+    case RunCode::WriteFailed:
+      // The answer for the standard output is made whole before it goes out.
+      if (target.standardOutput && run.fault == AnswerFault::Memory) {
+        return Fail(progress, "not enough memory for the answer");
+      }
+      if (target.standardOutput && run.fault == AnswerFault::Encoding) {
+        return Fail(progress, "cannot write the answer: " + run.detail);
+      }
+      return Fail(progress,
+                  "cannot write the answer to " + Quoted(target.path) + ": " + run.detail);
   }
-
-  const std::filesystem::path target = job.answerOnStandardOutput ? "-" : job.answer;
-  progress.Set(ProgressLine::kSaving);
-  bool saved = false;
-  if (job.answerOnStandardOutput) {
-    std::string bytes;
-    try {
-      if (BuildAnswer(jg, result)) bytes = jg.AnswerBytes();
-    } catch (const std::bad_alloc&) {
-      return Fail(progress, "not enough memory for the answer");
-    } catch (const std::exception& e) {  // no converter to the code page
-      return Fail(progress, std::string("cannot write the answer: ") + e.what());
-    }
-    if (result.ok) saved = WriteStandardOutput(bytes, error);
-  } else {
-    // The answer replaces the file that was read only while it is still that
-    // file: another program (or another run) may have changed it meanwhile.
-    // It goes to the file as it is made; the writer holds termination
-    // requests back while its temporary exists, the making included.
-    saved = jg.SaveTempFileAsBuilt(
-        target, [&jg, &result] { return BuildAnswer(jg, result); }, &error,
-        inPlace ? &jg.LoadedIdentity() : nullptr);
-  }
-  if (!result.ok) {
-    return Fail(progress, "cannot convert " + Quoted(file) + ": " + result.error);
-  }
-  if (!saved) return Fail(progress, "cannot write the answer to " + Quoted(target) + ": " + error);
   progress.Stop();
 
   // With the answer on standard output, what is said about it goes to stderr
   // (the report's stream, chosen by the plan).
   if (!options.quiet) {
-    std::string said = MessagePath(target) + ": " + std::to_string(result.triangles) +
+    std::string said = MessagePath(target.path) + ": " + std::to_string(result.triangles) +
                        " triangle solids, " + std::to_string(result.quadrilaterals) +
                        " quadrilateral solids\n";
     if (result.missedTolerance > 0) {

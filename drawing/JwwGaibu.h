@@ -6,7 +6,7 @@
 //
 // Split by concern: model.cpp (defaults, order list, colour tables),
 // reader.cpp (OpenTempFile), reader_fields.cpp, reader_lines.cpp (ReadTempLine),
-// reader_entities.cpp, writer.cpp (buffer, SaveTempFile),
+// reader_entities.cpp, writer.cpp (the buffer and its sink),
 // attribute_commands.cpp, primitive_commands.cpp, reemission.cpp, appenders.cpp;
 // EntityArray.h holds the arrays whose records may be made as they are read.
 //
@@ -15,20 +15,16 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "drawing/AnswerSink.h"
 #include "drawing/EntityArray.h"
 #include "drawing/NumberTexts.h"
 #include "drawing/Records.h"
@@ -75,30 +71,20 @@ class TJGdata {
   void SendMem(std::u16string_view s);  ///< appends one line to the buffer
   void S_Comment(std::u16string_view s);
   void S_Area();
-  /// Writes the buffer (or "hq" when it is empty) to `fn`, UTF-8 with BOM when
-  /// MojiCode is set, else the ANSI code page, CR LF after every line. The file
-  /// is replaced atomically: on any failure whatever stood at `fn` stays as it
-  /// was and no temporary is left. With `unchangedSince` (LoadedIdentity()),
-  /// the answer is given up when the file at `fn` is no longer the one that
-  /// was read. Returns true when the answer was written; `error` receives the
-  /// reason otherwise, ending with "(NAME is unchanged)" when a file is there.
-  bool SaveTempFile(const std::filesystem::path& fn, std::string* error = nullptr,
-                    const FileIdentity* unchangedSince = nullptr);
-  /// Builds the answer with `build` and writes it to `fn` as it is made,
-  /// with the bytes, the replacement and the failures of SaveTempFile: the
-  /// buffer is written out whenever a line ends with AnswerPieceBytes or more
-  /// in it, so that only about that much of the answer is ever in memory.
-  /// StopJwwGaibu while `build` runs starts the file again from nothing.
-  /// A device or a FIFO at `fn`, which cannot be started again, gets the
-  /// answer built whole first. When `build` returns false (it could not make
-  /// the answer), nothing is written, `fn` stays as it was and `error` is
-  /// left alone; `build` is not called when the file cannot be opened.
-  /// Afterwards the buffer holds the lines written out last (all of them for
-  /// a device or a FIFO), and t_MemN counts every line of the answer.
-  bool SaveTempFileAsBuilt(const std::filesystem::path& fn, const std::function<bool()>& build,
-                           std::string* error = nullptr,
-                           const FileIdentity* unchangedSince = nullptr);
-  /// The bytes SaveTempFile writes.
+  /// While `sink` is set (not null), a line that ends with AnswerPieceBytes
+  /// or more in the buffer hands the buffer on to it and empties it, so that
+  /// only about that much of the answer is ever in memory; t_MemN still
+  /// counts every line of the answer. Null stops the handing on.
+  void StreamAnswerTo(AnswerSink* sink);
+  /// Hands the rest of the answer to `sink`: what the buffer holds, or "hq"
+  /// when the answer has no line (the host then treats the run as not
+  /// executed). The buffer keeps its lines. False, with nothing handed on,
+  /// when StopJwwGaibu emptied the buffer after lines had gone to a sink:
+  /// what the sink took is then no answer and must be thrown away.
+  bool FinishAnswer(AnswerSink& sink) const;
+  /// The bytes of the answer in memory: FinishAnswer into a MemoryAnswer of
+  /// the answer's encoding (UTF-8 with BOM when MojiCode is set, else the
+  /// ANSI code page).
   std::string AnswerBytes() const;
   /// The buffered lines as UTF-16, for tests and tools (the buffer keeps them
   /// joined, in UTF-8).
@@ -172,12 +158,18 @@ class TJGdata {
   void S_EntSolidO(int32_t i, int32_t a1, int32_t a2, int32_t a3, int32_t a4);
   void S_EntSolidG(int32_t i, int32_t a1, int32_t a2, int32_t a3, int32_t a4);
 
-  /// Polled by the drivers every 100 entries; true aborts the writing and
-  /// empties the buffer. Defaults to the platform's EscapePressed.
+  /// The one way the Escape key reaches the loops that write the entities
+  /// (S_EntAll, S_EntAllp): polled every 100 entries, true aborts the
+  /// writing and empties the buffer. Empty: never held. The programs' run
+  /// (ConvertAndWrite) sets it to the platform's key state, EscapePressed;
+  /// tests set it to hold the key where they want.
   std::function<bool()> EscapePoll;
   /// Set when a driver gave up on Escape (and emptied the buffer): what it
   /// wrote is no answer, and the conversion leaves the exchange file alone.
   bool EscapeStopped = false;
+  /// Told how far those loops have come: `done` of `total` entries, at each
+  /// poll of EscapePoll. May be empty.
+  std::function<void(int64_t done, int64_t total)> AnswerProgress;
 
   // ----- Appenders -------------------------------------------------------------
   void A_LGrp(int32_t lgrp);
@@ -327,12 +319,11 @@ class TJGdata {
   // ----- Output ---------------------------------------------------------------
   /// The answer's lines in UTF-8, each already followed by CR LF, in output
   /// order. Texts are converted as they are appended (an unpaired surrogate
-  /// becomes U+FFFD); SaveTempFile writes these bytes as they stand, or
-  /// converts them to the ANSI code page piece by piece.
+  /// becomes U+FFFD); the answer's sink encodes them as the answer is written.
   std::string t_Mem;
   int32_t t_MemN = 0;  ///< number of lines in t_Mem (and written out before them)
-  /// While SaveTempFileAsBuilt runs, the buffer is written out when it holds
-  /// this many bytes at a line's end.
+  /// While the answer is streamed to a sink (StreamAnswerTo), the buffer is
+  /// handed on when it holds this many bytes at a line's end.
   size_t AnswerPieceBytes = size_t{1} << 20;
   std::vector<TJwwPLine> t_PLine;  ///< polyline segments for S_PLine
   int32_t aCol = 0;                ///< display colour of the last colour set by an appender
@@ -406,57 +397,18 @@ class TJGdata {
   /// Writes one order-list entry of a kind other than a line.
   void EmitNonLine(const TJwwEntNo& e, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
                    int32_t a6, int32_t a7, int32_t a8);
-  bool EscapeHeld() const;   ///< EscapePoll when set, else the platform's key state
-  size_t lineStart_ = 0;     ///< where the line being built starts in t_Mem
-  NumberTexts numberTexts_;  ///< formats the numbers of the lines built here
-  /// The file SaveTempFileAsBuilt writes the answer to as it is built.
-  struct AnswerStream {
-    std::filesystem::path path;
-    std::optional<AtomicFileWriter> file;  ///< empty when it could not be opened again
-    std::string openError;                 ///< why it could not be opened again after a restart
-    std::string piece;                     ///< a piece of the answer in the ANSI code page, reused
-    bool started = false;                  ///< bytes have gone to the file since it was (re)opened
-    /// What stopped the writing (not enough memory for a piece, no converter
-    /// to the code page): the answer is given up. Kept as the exception
-    /// itself, since recording it must not need memory.
-    std::exception_ptr failure;
-
-    // One writing thread, started with the first piece, writes the pieces
-    // handed on in order while the next are made. The pieces wait in a small
-    // ring whose buffers are reused, so that the answer never takes more than
-    // kRingPieces pieces beside the one being built. While pieces wait or are
-    // written, file, piece, started and failure are the writing thread's;
-    // the building thread touches them only once the ring is drained.
-    static constexpr size_t kRingPieces = 2;
-    std::array<std::string, kRingPieces> ring;
-    size_t first = 0;     ///< the ring's oldest piece, the one being written
-    size_t waiting = 0;   ///< pieces handed on and not yet written
-    bool failed = false;  ///< `failure` is set: what is handed on goes nowhere
-    bool closing = false;
-    bool abandoned = false;  ///< closing without writing what waits
-    std::mutex lock;         ///< guards first, waiting, failed, closing, abandoned
-    std::condition_variable changed;
-    std::thread writer;
-  };
-  AnswerStream* answerStream_ = nullptr;  ///< set while SaveTempFileAsBuilt builds the answer
-  /// Writes `text` (UTF-8 lines) to the stream's file, converted as the answer
-  /// is, in pieces of at most `pieceBytes` when converted; the byte-order mark
-  /// first when the file is new.
-  void WriteOutAnswer(AnswerStream& stream, std::string_view text, size_t pieceBytes);
-  void RestartAnswerFile();  ///< after StopJwwGaibu: the file begins anew, empty
-  void MakeRoomForPiece();   ///< capacity for a piece of the answer and its last line
-  /// Hands the buffer on to be written out, in the order given, and leaves it
-  /// empty; waits while the ring is full.
-  void HandOnPiece(AnswerStream& stream);
-  /// The writing thread's loop: writes the pieces of the ring until closed.
-  void WritePieces(AnswerStream& stream);
-  /// Waits until every piece handed on is written (their failure, if any, is
-  /// the stream's `failure`). Never throws, so it is safe while handling
-  /// another failure.
-  static void DrainPieces(AnswerStream& stream) noexcept;
-  /// Ends the writing thread: after writing what waits, or, when `abandon`,
-  /// after the piece being written.
-  static void StopWriter(AnswerStream& stream, bool abandon) noexcept;
+  /// Reports the progress of entry `k` of `n`, then polls EscapePoll.
+  bool EscapeHeld(int32_t k, int32_t n) const;
+  size_t lineStart_ = 0;              ///< where the line being built starts in t_Mem
+  NumberTexts numberTexts_;           ///< formats the numbers of the lines built here
+  AnswerSink* answerSink_ = nullptr;  ///< set by StreamAnswerTo
+  /// The buffer's size at which a line's end hands it on: AnswerPieceBytes
+  /// while a sink is set, never otherwise.
+  size_t handOnAt_ = static_cast<size_t>(-1);
+  bool handedOn_ = false;       ///< lines have gone to the sink
+  bool answerDropped_ = false;  ///< StopJwwGaibu came after lines had gone to the sink
+  void HandOnPiece();           ///< the buffer to the sink, then emptied
+  void MakeRoomForPiece();      ///< capacity for a piece of the answer and its last line
 
   // --- appenders (appenders.cpp) ---
   /// cc, character kind, size, text colour and font of a new text from the

@@ -78,11 +78,9 @@ void TJGdata::DataFree() {
 void TJGdata::StopJwwGaibu() {
   std::string().swap(t_Mem);
   t_MemN = 0;
-  // What already went to the answer file goes with the buffer.
-  if (answerStream_ != nullptr) {
-    DrainPieces(*answerStream_);
-    if (answerStream_->started) RestartAnswerFile();
-  }
+  // Lines already handed on to the answer's sink cannot be taken back: the
+  // answer is given up, and FinishAnswer says so.
+  if (handedOn_) answerDropped_ = true;
 }
 
 void TJGdata::SetEntNo(int32_t a_yn, int32_t a_no) { EntNo.push_back(TJwwEntNo{a_yn, a_no}); }

@@ -30,7 +30,10 @@ constexpr int32_t kEscapePollInterval = 100;
 
 }  // namespace
 
-bool TJGdata::EscapeHeld() const { return EscapePoll ? EscapePoll() : EscapePressed(); }
+bool TJGdata::EscapeHeld(int32_t k, int32_t n) const {
+  if (AnswerProgress) AnswerProgress(k, n);
+  return EscapePoll && EscapePoll();
+}
 
 // ----- Shared attribute rules --------------------------------------------------
 
@@ -288,7 +291,7 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
   if (Zusun) SendMem(u"bz");
   const int32_t n = EntN();
   for (int32_t k = 0; k < n; ++k) {
-    if (k % kEscapePollInterval == 0 && EscapeHeld()) {
+    if (k % kEscapePollInterval == 0 && EscapeHeld(k, n)) {
       // Abandoned: the host gets no delete command and no entity.
       StopJwwGaibu();
       EscapeStopped = true;
@@ -318,7 +321,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
   if (Zusun) SendMem(u"bz");
   const int32_t n = EntN();
   for (int32_t k = 0; k < n; ++k) {
-    if (k % kEscapePollInterval == 0 && EscapeHeld()) {
+    if (k % kEscapePollInterval == 0 && EscapeHeld(k, n)) {
       aborted = true;
       break;
     }
@@ -342,7 +345,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
     size_t next = 0;
     // 64 bits: the count must not overflow when highest is the largest int.
     for (int64_t c = 1; c <= highest; ++c) {
-      if (EscapeHeld()) {
+      if (EscapePoll && EscapePoll()) {
         aborted = true;
         break;
       }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AnswerFile.h"
 #include "drawing/JwwGaibu.h"
 #include "util/MyFunc.h"
 
@@ -532,8 +533,8 @@ TEST(Conversion, WritingTheAnswerStoresNoNewSolid) {
   ConversionResult result = ConvertSolidsInModel(*jg, Choices(24));
   ASSERT_TRUE(result.ok);
   std::string error;
-  ASSERT_TRUE(jg->SaveTempFileAsBuilt(
-      temp.path() / "JWC_TEMP.TXT", [&] { return BuildAnswer(*jg, result); }, &error))
+  ASSERT_TRUE(WriteAnswerFile(
+      *jg, temp.path() / "JWC_TEMP.TXT", [&] { return BuildAnswer(*jg, result); }, &error))
       << error;
   EXPECT_EQ(24u, jg->EntSld3.MadeCount());
   EXPECT_EQ(24u, jg->EntSld4.MadeCount());
@@ -771,8 +772,8 @@ TEST(Conversion, AnswersWrittenAsBuiltAreTheBufferedAnswers) {
         ConversionResult result = ConvertSolidsInModel(*jg, Choices(sep));
         ASSERT_TRUE(result.ok);
         std::string error;
-        ASSERT_TRUE(jg->SaveTempFileAsBuilt(
-            out, [&] { return BuildAnswer(*jg, result); }, &error))
+        ASSERT_TRUE(WriteAnswerFile(
+            *jg, out, [&] { return BuildAnswer(*jg, result); }, &error))
             << error;
         EXPECT_TRUE(ReadBytes(out) == want);
         EXPECT_EQ(buffered->t_MemN, jg->t_MemN);
@@ -1018,7 +1019,7 @@ TEST(Conversion, AnswerReadsBackAsTheWrittenModel) {
     written->S_Init();
     ASSERT_TRUE(ConvertSolids(*written, Choices(7)).ok);
     const fs::path answer = temp.path() / "answer.txt";
-    ASSERT_TRUE(written->SaveTempFile(answer));
+    ASSERT_TRUE(SaveAnswerFile(*written, answer));
 
     auto reread = Model();
     ASSERT_TRUE(reread->OpenTempFile(answer));

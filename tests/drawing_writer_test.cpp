@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AnswerFile.h"
 #include "drawing/JwwGaibu.h"
 #include "platform/atomic_file.h"
 #include "platform/text_codec.h"
@@ -348,7 +349,7 @@ TEST(Writer, AnswerBytesByEncoding) {
   }
 }
 
-TEST(Writer, SaveTempFileReplacesTheFileAndKeepsTheBuffer) {
+TEST(Writer, SavedAnswerReplacesTheFileAndKeepsTheBuffer) {
   TempFolder folder;
   const fs::path fn = folder.path() / "JWC_TEMP.TXT";
   WriteBytes(fn, "hq\r\nhk0\r\nthe host's much longer input\r\n");
@@ -357,33 +358,33 @@ TEST(Writer, SaveTempFileReplacesTheFileAndKeepsTheBuffer) {
   jg.SendMem(u"0 0 1 0");
 
   std::string error;
-  EXPECT_TRUE(jg.SaveTempFile(fn, &error)) << error;
+  EXPECT_TRUE(SaveAnswerFile(jg, fn, &error)) << error;
   EXPECT_EQ("hd\r\n0 0 1 0\r\n", ReadBytes(fn));
   EXPECT_EQ(2, jg.t_MemN);
   EXPECT_EQ(u"hd\r\n0 0 1 0\r\n", TextFromUtf8(jg.t_Mem));
 
-  EXPECT_TRUE(jg.SaveTempFile(fn, &error)) << error;
+  EXPECT_TRUE(SaveAnswerFile(jg, fn, &error)) << error;
   EXPECT_EQ("hd\r\n0 0 1 0\r\n", ReadBytes(fn));
   // Nothing but the answer is left in the folder.
   EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
 }
 
-TEST(Writer, SaveTempFileOfAnEmptyBufferAnswersHq) {
+TEST(Writer, SavedAnswerOfAnEmptyBufferIsHq) {
   TempFolder folder;
   const fs::path fn = folder.path() / "JWC_TEMP.TXT";
   TJGdata jg;
   jg.MojiCode = true;
-  EXPECT_TRUE(jg.SaveTempFile(fn));
+  EXPECT_TRUE(SaveAnswerFile(jg, fn));
   EXPECT_EQ("\xEF\xBB\xBFhq\r\n", ReadBytes(fn));
 }
 
-TEST(Writer, SaveTempFileIntoAMissingFolderCreatesNothing) {
+TEST(Writer, SavedAnswerIntoAMissingFolderCreatesNothing) {
   TempFolder folder;
   const fs::path missing = folder.path() / "missing";
   TJGdata jg;
   jg.SendMem(u"hd");
   std::string error;
-  EXPECT_FALSE(jg.SaveTempFile(missing / "JWC_TEMP.TXT", &error));
+  EXPECT_FALSE(SaveAnswerFile(jg, missing / "JWC_TEMP.TXT", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_TRUE(fs::is_empty(folder.path()));
@@ -399,7 +400,7 @@ TEST(Writer, FailedSaveLeavesTheFileOfThatNameAsItWas) {
   std::string error;
   {
     ReplaceFailure failure("disk full");
-    EXPECT_FALSE(jg.SaveTempFile(fn, &error));
+    EXPECT_FALSE(SaveAnswerFile(jg, fn, &error));
   }
   EXPECT_EQ("disk full (JWC_TEMP.TXT is unchanged)", error);
   EXPECT_EQ(input, ReadBytes(fn));
@@ -430,7 +431,7 @@ TEST(Writer, LongAnswersAreWrittenWholeInEitherEncoding) {
     const std::string want = EncodeText(whole, utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi);
     EXPECT_TRUE(jg.AnswerBytes() == want);
     std::string error;
-    ASSERT_TRUE(jg.SaveTempFile(fn, &error)) << error;
+    ASSERT_TRUE(SaveAnswerFile(jg, fn, &error)) << error;
     EXPECT_TRUE(ReadBytes(fn) == want);
     EXPECT_EQ(lines, jg.OutputLines());
   }
@@ -468,8 +469,8 @@ TEST(Writer, AnswerWrittenAsBuiltIsTheBufferedAnswerInBoundedMemory) {
       jg.AnswerPieceBytes = piece;
       size_t held = 0;
       std::string error;
-      ASSERT_TRUE(jg.SaveTempFileAsBuilt(
-          fn,
+      ASSERT_TRUE(WriteAnswerFile(
+          jg, fn,
           [&] {
             for (const auto& line : lines) {
               jg.SendMem(line);
@@ -488,49 +489,61 @@ TEST(Writer, AnswerWrittenAsBuiltIsTheBufferedAnswerInBoundedMemory) {
   }
 }
 
-TEST(Writer, EmptyingTheBufferWhileWritingStartsTheFileAgain) {
-  // What the answer holds when the writing is abandoned (StopJwwGaibu) after
-  // lines have already gone to the file, with or without lines after it.
+TEST(Writer, EmptyingTheBufferGivesUpAnAnswerPartlyHandedOn) {
+  // StopJwwGaibu (Escape, memory running out) after lines have gone to the
+  // sink: they cannot be taken back, so the answer is given up whatever is
+  // built after it, and the file keeps its bytes. Before any line has gone
+  // out, the answer is what is built afterwards, as in the buffer.
   struct Case {
     const char* name;
-    std::vector<std::u16string> after;
-    std::string want;  // ANSI; the UTF-8 answer has the mark before it
+    size_t piece;                       // AnswerPieceBytes
+    std::vector<std::u16string> after;  // built after StopJwwGaibu
+    bool written;
+    std::string want;  // the file afterwards; ANSI, the UTF-8 answer has the mark before it
   };
+  const std::string input = "hq\r\nthe input\r\n";
   const Case kCases[] = {
-      {"the closing layer lines", {u"lg0", u"ly0"}, "lg0\r\nly0\r\n"},
-      {"nothing", {}, "hq\r\n"},
+      {"handed on, the closing layer lines after", 100, {u"lg0", u"ly0"}, false, input},
+      {"handed on, nothing after", 100, {}, false, input},
+      {"still buffered, the closing layer lines after",
+       size_t{1} << 24,
+       {u"lg0", u"ly0"},
+       true,
+       "lg0\r\nly0\r\n"},
+      {"still buffered, nothing after", size_t{1} << 24, {}, true, "hq\r\n"},
   };
   TempFolder folder;
   const fs::path fn = folder.path() / "JWC_TEMP.TXT";
   for (const Case& c : kCases) {
     for (const bool utf8 : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (utf8 ? ", UTF-8" : ", ANSI"));
-      WriteBytes(fn, "hq\r\nthe input\r\n");
+      WriteBytes(fn, input);
       TJGdata jg;
       jg.MojiCode = utf8;
-      jg.AnswerPieceBytes = 100;
+      jg.AnswerPieceBytes = c.piece;
       std::string error;
-      ASSERT_TRUE(jg.SaveTempFileAsBuilt(
-          fn,
-          [&] {
-            for (const auto& line : AnswerLines()) jg.SendMem(line);
-            jg.StopJwwGaibu();
-            for (const auto& line : c.after) jg.SendMem(line);
-            return true;
-          },
-          &error))
-          << error;
-      EXPECT_EQ((utf8 ? "\xEF\xBB\xBF" : "") + c.want, ReadBytes(fn));
+      EXPECT_EQ(c.written, WriteAnswerFile(
+                               jg, fn,
+                               [&] {
+                                 for (const auto& line : AnswerLines()) jg.SendMem(line);
+                                 jg.StopJwwGaibu();
+                                 for (const auto& line : c.after) jg.SendMem(line);
+                                 return true;
+                               },
+                               &error));
+      EXPECT_EQ("", error) << "giving up is the builder's, not a fault of the file";
+      EXPECT_EQ((utf8 && c.written ? "\xEF\xBB\xBF" : "") + c.want, ReadBytes(fn));
       EXPECT_EQ(static_cast<int32_t>(c.after.size()), jg.t_MemN);
       EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
     }
   }
 }
 
-TEST(Writer, EscapeWhileTheAnswerIsWrittenKeepsOnlyTheClosingLines) {
+TEST(Writer, EscapeWhileTheAnswerIsHandedOnGivesItUp) {
   // The re-emission polls every 100 entries; the fourth poll aborts, when
-  // several pieces have gone to the file. The file holds exactly what the
-  // buffered answer holds: the layer line written after the abort.
+  // several pieces have gone to the file. The buffered answer then holds
+  // only the layer line written after the abort; the file, to which more
+  // had gone, is left as it was.
   auto run = [](TJGdata& jg) {
     jg.S_Init();
     jg.EscapePoll = [polls = 0]() mutable { return ++polls == 4; };
@@ -541,26 +554,24 @@ TEST(Writer, EscapeWhileTheAnswerIsWrittenKeepsOnlyTheClosingLines) {
   run(buffered);
   buffered.SendMem(u"hd");
   buffered.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-  const std::string want = buffered.AnswerBytes();
-  EXPECT_EQ("ly0\r\n", want);
+  EXPECT_EQ("ly0\r\n", buffered.AnswerBytes());
+  EXPECT_TRUE(buffered.EscapeStopped);
 
   TempFolder folder;
   const fs::path fn = folder.path() / "JWC_TEMP.TXT";
-  WriteBytes(fn, "hq\r\nthe input\r\n");
+  const std::string input = "hq\r\nthe input\r\n";
+  WriteBytes(fn, input);
   TJGdata jg;
   run(jg);
   jg.AnswerPieceBytes = 256;
   std::string error;
-  ASSERT_TRUE(jg.SaveTempFileAsBuilt(
-      fn,
-      [&jg] {
-        jg.SendMem(u"hd");
-        jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
-        return true;
-      },
-      &error))
-      << error;
-  EXPECT_EQ(want, ReadBytes(fn));
+  EXPECT_FALSE(WriteAnswerFile(jg, fn, [&jg] {
+    jg.SendMem(u"hd");
+    jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
+    return true;
+  }));
+  EXPECT_TRUE(jg.EscapeStopped);
+  EXPECT_EQ(input, ReadBytes(fn));
   EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
 }
 
@@ -588,8 +599,8 @@ TEST(Writer, AnswerGivenUpWhileWrittenLeavesTheFile) {
     std::string error;
     {
       ReplaceFailure failure(c.replaceFailure);
-      EXPECT_FALSE(jg.SaveTempFileAsBuilt(
-          fn,
+      EXPECT_FALSE(WriteAnswerFile(
+          jg, fn,
           [&] {
             built = true;
             for (const auto& line : AnswerLines()) jg.SendMem(line);

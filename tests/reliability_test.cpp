@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AnswerFile.h"
 #include "app/Conversion.h"
 #include "app/Unit1.h"
 #include "drawing/JwwGaibu.h"
@@ -745,7 +746,7 @@ Converted ConvertBytes(const fs::path& folder, const std::string& bytes, int32_t
   ConversionChoices choices;
   choices.divisions = sep;
   out.result = ConvertSolids(jg, choices);
-  if (out.result.ok && jg.SaveTempFile(file, &error)) out.answer = ReadBytes(file);
+  if (out.result.ok && SaveAnswerFile(jg, file, &error)) out.answer = ReadBytes(file);
   return out;
 }
 
