@@ -91,7 +91,8 @@ class EntityArray {
     std::vector<std::unique_ptr<RecordReader<T>>> runs_;
   };
 
-  /// Walks the records in order, reading each through a Reading of its own.
+  /// Walks the records in order: a stored one in its place, a made one
+  /// through a Reading of the iterator's own.
   class const_iterator {
    public:
     using iterator_category = std::input_iterator_tag;
@@ -101,8 +102,22 @@ class EntityArray {
     using reference = const T&;
     const_iterator() = default;
     const_iterator(const EntityArray* array, size_t i) : array_(array), i_(i) { Load(); }
-    const T& operator*() const { return record_; }
-    const T* operator->() const { return &record_; }
+    const_iterator(const const_iterator& other)
+        : array_(other.array_), i_(other.i_), record_(other.record_) {
+      current_ = other.current_ == &other.record_ ? &record_ : other.current_;
+    }
+    const_iterator& operator=(const const_iterator& other) {
+      if (this != &other) {
+        array_ = other.array_;
+        i_ = other.i_;
+        record_ = other.record_;
+        reading_.Clear();
+        current_ = other.current_ == &other.record_ ? &record_ : other.current_;
+      }
+      return *this;
+    }
+    const T& operator*() const { return *current_; }
+    const T* operator->() const { return current_; }
     const_iterator& operator++() {
       ++i_;
       Load();
@@ -122,13 +137,20 @@ class EntityArray {
 
    private:
     void Load() {
-      if (array_ != nullptr && i_ < array_->size()) record_ = reading_.Read(*array_, i_);
+      if (array_ == nullptr) return;
+      if (i_ < array_->stored_.size()) {
+        current_ = &array_->stored_[i_];
+      } else if (i_ < array_->size()) {
+        record_ = reading_.Read(*array_, i_);
+        current_ = &record_;
+      }
     }
 
     const EntityArray* array_ = nullptr;
     size_t i_ = 0;
+    T record_{};                   // the made record read last
+    const T* current_ = &record_;  // the record at i_
     Reading reading_;
-    T record_{};
   };
   using iterator = const_iterator;
 

@@ -156,6 +156,17 @@ TEST(EntityArray, EveryReadingGivesTheSameRecordsWhateverTheOrder) {
     ++first;
   }
   EXPECT_TRUE(first == array.end());
+
+  // A copy taken among the made records walks on from there by itself.
+  auto at = array.begin();
+  for (int i = 0; i < 4; ++i) ++at;
+  const auto copy = at;
+  std::vector<long> rest;
+  for (auto it = copy; it != array.end(); ++it) rest.push_back(*it);
+  EXPECT_EQ(std::vector<long>(want.begin() + 4, want.end()), rest);
+  ++at;
+  EXPECT_EQ(want[5], *at);
+  EXPECT_EQ(want[4], *copy) << "the copy keeps its own record";
   EXPECT_EQ(want, walked);
   EXPECT_EQ(std::vector<long>(want.rbegin(), want.rend()), indexed);
   const EntityArray<long>& seen = array;
