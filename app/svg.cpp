@@ -119,12 +119,12 @@ class SvgWriter {
                                                                : nullptr;
     };
     // The circle solids, triangles and quadrilaterals may be made as they are
-    // read: copies.
+    // read: copies, each array read through a Reading of this writer's own.
     const auto copy =
-        [](const auto& array,
+        [](const auto& array, auto& reading,
            int32_t no) -> std::optional<typename std::decay_t<decltype(array)>::value_type> {
       if (no < 0 || static_cast<size_t>(no) >= array.size()) return std::nullopt;
-      return array[static_cast<size_t>(no)];
+      return reading.Read(array, static_cast<size_t>(no));
     };
     switch (entry.yn) {
       case kKindLine:
@@ -164,7 +164,7 @@ class SvgWriter {
         }
         break;
       case kKindSolid3:
-        if (const auto e = copy(jg_.EntSld3, entry.no)) {
+        if (const auto e = copy(jg_.EntSld3, sld3Reading_, entry.no)) {
           BeginFillPath(SolidColor(*e));
           MoveTo(e->x1, e->y1);
           LineTo(e->x2, e->y2);
@@ -174,7 +174,7 @@ class SvgWriter {
         }
         break;
       case kKindSolid4:
-        if (const auto e = copy(jg_.EntSld4, entry.no)) {
+        if (const auto e = copy(jg_.EntSld4, sld4Reading_, entry.no)) {
           BeginFillPath(SolidColor(*e));
           MoveTo(e->x1, e->y1);
           LineTo(e->x2, e->y2);
@@ -185,7 +185,7 @@ class SvgWriter {
         }
         break;
       case kKindSolidC:
-        if (const auto e = copy(jg_.EntSldC, entry.no)) DrawCircleSolid(*e);
+        if (const auto e = copy(jg_.EntSldC, sldCReading_, entry.no)) DrawCircleSolid(*e);
         break;
       case kKindSolidE:
         if (auto* e = at(jg_.EntSldE, entry.no)) DrawCircleSolid(*e);
@@ -366,6 +366,11 @@ class SvgWriter {
   }
 
   const TJGdata& jg_;
+  // Where the reading of each array of made records has come to: the
+  // entries name a fan's triangles in order, which costs least.
+  decltype(TJGdata::EntSld3)::Reading sld3Reading_;
+  decltype(TJGdata::EntSld4)::Reading sld4Reading_;
+  decltype(TJGdata::EntSldC)::Reading sldCReading_;
   std::string body_;
   double minX_ = std::numeric_limits<double>::infinity();
   double minY_ = std::numeric_limits<double>::infinity();

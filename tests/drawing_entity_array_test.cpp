@@ -14,15 +14,57 @@ class Squares final : public RecordMaker<long> {
  public:
   Squares(long first, size_t count, int* made) : first_(first), count_(count), made_(made) {}
   size_t Count() const override { return count_; }
-  long Make(size_t i) const override {
-    ++*made_;
-    return first_ + static_cast<long>(i * i);
+  std::unique_ptr<RecordReader<long>> NewReader() const override {
+    return std::make_unique<Reader>(*this);
   }
 
  private:
+  class Reader final : public RecordReader<long> {
+   public:
+    explicit Reader(const Squares& run) : run_(run) {}
+    long Read(size_t i) override {
+      ++*run_.made_;
+      return run_.first_ + static_cast<long>(i * i);
+    }
+
+   private:
+    const Squares& run_;
+  };
+
   long first_;
   size_t count_;
   int* made_;
+};
+
+// Record i of a run is 0 + 1 + ... + i, summed on from where its reader
+// stands, as a fan's rim points are: going back starts the sum again. Counts
+// the terms added, by every reader together.
+class RunningSums final : public RecordMaker<long> {
+ public:
+  RunningSums(size_t count, long* terms) : count_(count), terms_(terms) {}
+  size_t Count() const override { return count_; }
+  std::unique_ptr<RecordReader<long>> NewReader() const override {
+    return std::make_unique<Reader>(terms_);
+  }
+
+ private:
+  class Reader final : public RecordReader<long> {
+   public:
+    explicit Reader(long* terms) : terms_(terms) {}
+    long Read(size_t i) override {
+      if (i < next_) next_ = 0, sum_ = 0;
+      for (; next_ <= i; ++next_) sum_ += static_cast<long>(next_), ++*terms_;
+      return sum_;
+    }
+
+   private:
+    long* terms_;
+    size_t next_ = 0;  // the next term to add
+    long sum_ = 0;
+  };
+
+  size_t count_;
+  long* terms_;
 };
 
 std::vector<long> Read(const EntityArray<long>& array) {
@@ -69,6 +111,66 @@ TEST(EntityArray, StoredThenEveryRunInOrder) {
     EXPECT_EQ(after.size(), array.Settled().size());
     EXPECT_EQ(static_cast<int>(3 * madeCount), made) << "stored once";
   }
+}
+
+TEST(EntityArray, EveryReadingGivesTheSameRecordsWhateverTheOrder) {
+  // Stored 7, then a run of sums of 0..i for i < 6, then stored-like squares.
+  const std::vector<long> want = {7, 0, 1, 3, 6, 10, 15, 100, 101};
+  const auto make = [](long* terms) {
+    EntityArray<long> array;
+    array.push_back(7);
+    int made = 0;
+    array.Append(std::make_unique<RunningSums>(6, terms));
+    array.Append(std::make_unique<Squares>(100, 2, &made));
+    return array;
+  };
+  struct Case {
+    const char* name;
+    std::vector<size_t> order;  // places read, in this order
+  };
+  const Case cases[] = {
+      {"rising", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"each twice", {1, 1, 2, 2, 3, 3, 6, 6}},
+      {"falling", {6, 5, 4, 3, 2, 1}},
+      {"jumping back and forth", {4, 2, 6, 8, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    long terms = 0;
+    EntityArray<long> array = make(&terms);
+    for (const size_t i : c.order) EXPECT_EQ(want[i], array[i]) << i;
+    if (c.order == cases[0].order) {
+      EXPECT_EQ(6, terms) << "in rising order each term is added once";
+    }
+  }
+
+  // Two walks and the indexing, interleaved, each keep their own place.
+  long terms = 0;
+  EntityArray<long> array = make(&terms);
+  auto first = array.begin();
+  std::vector<long> walked, indexed;
+  for (auto second = array.begin(); second != array.end(); ++second) {
+    EXPECT_EQ(*second, *first);
+    walked.push_back(*first);
+    indexed.push_back(array[want.size() - 1 - walked.size() + 1]);
+    ++first;
+  }
+  EXPECT_TRUE(first == array.end());
+
+  // A copy taken among the made records walks on from there by itself.
+  auto at = array.begin();
+  for (int i = 0; i < 4; ++i) ++at;
+  const auto copy = at;
+  std::vector<long> rest;
+  for (auto it = copy; it != array.end(); ++it) rest.push_back(*it);
+  EXPECT_EQ(std::vector<long>(want.begin() + 4, want.end()), rest);
+  ++at;
+  EXPECT_EQ(want[5], *at);
+  EXPECT_EQ(want[4], *copy) << "the copy keeps its own record";
+  EXPECT_EQ(want, walked);
+  EXPECT_EQ(std::vector<long>(want.rbegin(), want.rend()), indexed);
+  const EntityArray<long>& seen = array;
+  EXPECT_EQ(want, Read(seen)) << "read through a const array as well";
 }
 
 TEST(EntityArray, ChangesGoThroughSettledAndSwapEmpties) {
