@@ -55,8 +55,8 @@ struct RunSteps {
 
 /// Converts `jg` under `choices` and writes the answer to `target` as it is
 /// built (ConvertSolidsInModel, BuildAnswer, AnswerFile). Whatever stood at
-/// the target keeps its bytes unless the code is Done. Escape reaches the
-/// building through jg.EscapePoll, which is set to the platform's key state
-/// (EscapePressed) unless it is set already.
+/// the target keeps its bytes unless the code is Done. The Escape key, as the
+/// platform reads it (EscapePressed, which tests drive with SetEscapeProbe),
+/// stops the building: jg.StopRequested is pointed at it for the run.
 RunStatus ConvertAndWrite(TJGdata& jg, const ConversionChoices& choices, const AnswerTarget& target,
                           const RunSteps& steps = {});

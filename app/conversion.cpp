@@ -423,7 +423,7 @@ ConversionResult ConvertSolidsInModel(TJGdata& jg, const ConversionChoices& choi
 
 bool BuildAnswer(TJGdata& jg, ConversionResult& result) {
   try {
-    jg.EscapeStopped = false;
+    jg.StoppedOnRequest = false;
     jg.SendMem(u"hd");
     jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
   } catch (const std::bad_alloc&) {
@@ -434,7 +434,7 @@ bool BuildAnswer(TJGdata& jg, ConversionResult& result) {
   // Given up on Escape, the buffer holds at most the closing layer lines: an
   // answer of those would still replace the host's file, and the user meant
   // to cancel.
-  if (result.ok && jg.EscapeStopped) {
+  if (result.ok && jg.StoppedOnRequest) {
     jg.StopJwwGaibu();
     result.ok = false;
     result.interrupted = true;

@@ -45,11 +45,14 @@ RunStatus ConvertAndWrite(TJGdata& jg, const ConversionChoices& choices, const A
   // The answer goes to the file as it is made. Ctrl+C or a termination
   // request waits (the file holds it back) until the file is in place, so
   // that no temporary file is left beside it.
-  if (!jg.EscapePoll) jg.EscapePoll = EscapePressed;
+  jg.StopRequested = EscapePressed;
   jg.AnswerProgress = steps.answerProgress;
   struct Unhook {
     TJGdata& jg;
-    ~Unhook() { jg.AnswerProgress = nullptr; }
+    ~Unhook() {
+      jg.StopRequested = nullptr;
+      jg.AnswerProgress = nullptr;
+    }
   } unhook{jg};
   AnswerFile file(jg.MojiCode);
   const bool opened = target.standardOutput ? file.OpenStandardOutput()

@@ -23,6 +23,7 @@
 #include "cli/summary.h"
 #include "drawing/JwwGaibu.h"
 #include "platform/atomic_file.h"
+#include "platform/escape_key.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 
@@ -351,6 +352,9 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Run from scripts and consoles, the conversion goes on whatever keys are
+  // held: only the dialog takes Escape as Cancel.
+  SetEscapeProbe(nullptr);
 #ifdef SIGXFSZ
   // Past the file-size limit a write then fails (EFBIG) and the answer is given
   // up cleanly, instead of the program being killed half-way through the file.

@@ -158,17 +158,16 @@ class TJGdata {
   void S_EntSolidO(int32_t i, int32_t a1, int32_t a2, int32_t a3, int32_t a4);
   void S_EntSolidG(int32_t i, int32_t a1, int32_t a2, int32_t a3, int32_t a4);
 
-  /// The one way the Escape key reaches the loops that write the entities
-  /// (S_EntAll, S_EntAllp): polled every 100 entries, true aborts the
-  /// writing and empties the buffer. Empty: never held. The programs' run
-  /// (ConvertAndWrite) sets it to the platform's key state, EscapePressed;
-  /// tests set it to hold the key where they want.
-  std::function<bool()> EscapePoll;
-  /// Set when a driver gave up on Escape (and emptied the buffer): what it
-  /// wrote is no answer, and the conversion leaves the exchange file alone.
-  bool EscapeStopped = false;
-  /// Told how far those loops have come: `done` of `total` entries, at each
-  /// poll of EscapePoll. May be empty.
+  /// Asked every 100 entries by the loops that write the entities (S_EntAll,
+  /// S_EntAllp): true gives the writing up and empties the buffer. Empty:
+  /// never. The programs' run (ConvertAndWrite) points it at the Escape key
+  /// (EscapePressed); the model itself knows no keys.
+  std::function<bool()> StopRequested;
+  /// Set when the writing was given up on request (and the buffer emptied):
+  /// what was written is no answer, and the exchange file is left alone.
+  bool StoppedOnRequest = false;
+  /// Told how far those loops have come: `done` of `total` entries, each time
+  /// StopRequested is asked. May be empty.
   std::function<void(int64_t done, int64_t total)> AnswerProgress;
 
   // ----- Appenders -------------------------------------------------------------
@@ -397,8 +396,8 @@ class TJGdata {
   /// Writes one order-list entry of a kind other than a line.
   void EmitNonLine(const TJwwEntNo& e, int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
                    int32_t a6, int32_t a7, int32_t a8);
-  /// Reports the progress of entry `k` of `n`, then polls EscapePoll.
-  bool EscapeHeld(int32_t k, int32_t n) const;
+  /// Reports the progress of entry `k` of `n`, then polls StopRequested.
+  bool StopAsked(int32_t k, int32_t n) const;
   size_t lineStart_ = 0;              ///< where the line being built starts in t_Mem
   NumberTexts numberTexts_;           ///< formats the numbers of the lines built here
   AnswerSink* answerSink_ = nullptr;  ///< set by StreamAnswerTo

@@ -26,13 +26,13 @@ bool Has(const Records& records, int32_t i) {
 }
 
 /// The key state is read every this many entries, not per entry.
-constexpr int32_t kEscapePollInterval = 100;
+constexpr int32_t kStopPollInterval = 100;
 
 }  // namespace
 
-bool TJGdata::EscapeHeld(int32_t k, int32_t n) const {
+bool TJGdata::StopAsked(int32_t k, int32_t n) const {
   if (AnswerProgress) AnswerProgress(k, n);
-  return EscapePoll && EscapePoll();
+  return StopRequested && StopRequested();
 }
 
 // ----- Shared attribute rules --------------------------------------------------
@@ -291,10 +291,10 @@ void TJGdata::S_EntAll(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a
   if (Zusun) SendMem(u"bz");
   const int32_t n = EntN();
   for (int32_t k = 0; k < n; ++k) {
-    if (k % kEscapePollInterval == 0 && EscapeHeld(k, n)) {
+    if (k % kStopPollInterval == 0 && StopAsked(k, n)) {
       // Abandoned: the host gets no delete command and no entity.
       StopJwwGaibu();
-      EscapeStopped = true;
+      StoppedOnRequest = true;
       break;
     }
     const TJwwEntNo e = EntNo[k];
@@ -321,7 +321,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
   if (Zusun) SendMem(u"bz");
   const int32_t n = EntN();
   for (int32_t k = 0; k < n; ++k) {
-    if (k % kEscapePollInterval == 0 && EscapeHeld(k, n)) {
+    if (k % kStopPollInterval == 0 && StopAsked(k, n)) {
       aborted = true;
       break;
     }
@@ -345,7 +345,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
     size_t next = 0;
     // 64 bits: the count must not overflow when highest is the largest int.
     for (int64_t c = 1; c <= highest; ++c) {
-      if (EscapePoll && EscapePoll()) {
+      if (StopRequested && StopRequested()) {
         aborted = true;
         break;
       }
@@ -364,7 +364,7 @@ void TJGdata::S_EntAllp(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t 
 
   if (aborted) {
     StopJwwGaibu();
-    EscapeStopped = true;
+    StoppedOnRequest = true;
   }
   S_LGrp(CurLGrp);
   S_Lay(CurLay);

@@ -10,6 +10,7 @@
 #include "app/ConvertAndWrite.h"
 #include "drawing/AnswerSink.h"
 #include "drawing/JwwGaibu.h"
+#include "platform/escape_key.h"
 #include "tests/tool_test_support.h"
 #include "util/MyFunc.h"
 
@@ -161,7 +162,7 @@ TEST(ConvertAndWrite, StatusOfEachOutcome) {
     TJGdata jg;
     ASSERT_TRUE(jg.OpenTempFile(path));
     jg.S_Init();
-    jg.EscapePoll = [&c] { return c.twist == Twist::Escape; };
+    SetEscapeProbe(c.twist == Twist::Escape ? +[] { return true; } : nullptr);
     ConversionChoices choices;
     choices.divisions = 3;
     AnswerTarget target;
@@ -181,6 +182,7 @@ TEST(ConvertAndWrite, StatusOfEachOutcome) {
     if (c.twist == Twist::EntityLimit) SetEntityLimitForTesting(2);
     const RunStatus run = ConvertAndWrite(jg, choices, target, steps);
     SetEntityLimitForTesting(0);
+    SetEscapeProbe(nullptr);
     EXPECT_EQ(c.code, run.code);
     EXPECT_TRUE(tool_test::Contains(run.detail, c.detailPart)) << run.detail;
     const std::string after = ReadBytes(path);

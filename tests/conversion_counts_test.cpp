@@ -24,7 +24,7 @@ constexpr double kTurn = 2 * kPi;
 
 std::unique_ptr<TJGdata> Model() {
   auto jg = std::make_unique<TJGdata>();
-  jg->EscapePoll = [] { return false; };
+  jg->StopRequested = [] { return false; };
   jg->S_Init();
   return jg;
 }
@@ -351,7 +351,7 @@ TEST(ConversionCounts, EscapeLeavesTheAnswerBufferEmpty) {
     // Read in layer 5 of group 3, which the writer states again at its end.
     auto jg = std::make_unique<TJGdata>();
     int polls = 0;
-    jg->EscapePoll = [&polls, heldFromPoll] { return ++polls >= heldFromPoll; };
+    jg->StopRequested = [&polls, heldFromPoll] { return ++polls >= heldFromPoll; };
     jg->ReadTempLine(u"lg3");
     jg->ReadTempLine(u"ly5");
     for (int i = 0; i < 250; ++i) jg->A_SolidC(i, 0, 1, 1, 0, 0, 1, 100);

@@ -148,7 +148,7 @@ TEST(FanPieces, OnePieceIsThePieceTheConversionMakes) {
   for (const CircleCase& c : kCircleCases) {
     SCOPED_TRACE(c.name);
     auto jg = std::make_unique<TJGdata>();
-    jg->EscapePoll = [] { return false; };
+    jg->StopRequested = [] { return false; };
     TJwwEntSldC solid = CircleSolid(c);
     jg->ReadTempLine(u"sc 0 0 1 1 0 0 1 100");
     jg->EntSldC.Settled()[0] = solid;
@@ -173,7 +173,7 @@ TEST(FanPieces, OnePieceIsThePieceTheConversionMakes) {
   for (const RingCase& c : kRingCases) {
     SCOPED_TRACE(c.name);
     auto jg = std::make_unique<TJGdata>();
-    jg->EscapePoll = [] { return false; };
+    jg->StopRequested = [] { return false; };
     jg->ReadTempLine(c.sgKind ? u"sg 0 0 2 1 0 0 1 1" : u"so 0 0 2 1 0 0 1 1");
     TJwwEntSldD& ring = c.sgKind ? jg->EntSldG[0] : jg->EntSldO[0];
     ring.cx = c.cx, ring.cy = c.cy, ring.cr = c.cr, ring.he = c.he, ring.ka = c.ka;

@@ -31,7 +31,7 @@ constexpr double kPi = std::numbers::pi;
 // A model as the dialog has it before the conversion: lines read, writer reset.
 std::unique_ptr<TJGdata> Model(std::initializer_list<std::u16string_view> lines = {}) {
   auto jg = std::make_unique<TJGdata>();
-  jg->EscapePoll = [] { return false; };
+  jg->StopRequested = [] { return false; };
   for (std::u16string_view line : lines) jg->ReadTempLine(line);
   jg->S_Init();
   return jg;

@@ -33,7 +33,7 @@ constexpr double kTurn = 2 * kPi;
 
 std::unique_ptr<TJGdata> Model(std::initializer_list<std::u16string_view> lines = {}) {
   auto jg = std::make_unique<TJGdata>();
-  jg->EscapePoll = [] { return false; };
+  jg->StopRequested = [] { return false; };
   for (std::u16string_view line : lines) jg->ReadTempLine(line);
   jg->S_Init();
   return jg;

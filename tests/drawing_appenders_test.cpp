@@ -542,7 +542,7 @@ TEST(Appenders, AppendedEntitiesAreWrittenBackInTheirPlace) {
   jg.A_Circle(kGiven, 1, 2, 3);
   jg.A_Line(0, 0, 0, 0);
   jg.S_Init();
-  jg.EscapePoll = [] { return false; };
+  jg.StopRequested = [] { return false; };
   jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
   EXPECT_EQ(
       u"lg0\r\nly0\r\nlc3\r\nlt1\r\n0 0 1 0\r\nlg2\r\nly3\r\nlc6\r\nlt4\r\nz2\r\nci 1 2 3\r\n"

@@ -52,7 +52,7 @@ struct Model {
   int polls = 0;
   Model() {
     jg.S_Init();
-    jg.EscapePoll = [this] {
+    jg.StopRequested = [this] {
       ++polls;
       return false;
     };
@@ -506,24 +506,24 @@ TEST(Reemission, EscapeEmptiesTheBuffer) {
     jg.S_Init();
     jg.Zusun = true;
     int polls = 0;
-    jg.EscapePoll = [&polls, &c] { return ++polls == c.fire_at; };
+    jg.StopRequested = [&polls, &c] { return ++polls == c.fire_at; };
     const int lines = c.with_polylines ? 150 : 250;
     for (int k = 0; k < lines; ++k) AddLine(jg, 0, 0, 1, 0, 0, Att(c.group, 0, 1, 1, 0));
     if (c.with_polylines) AddLine(jg, 0, 0, 1, 1, 1, Att(c.group, 0, 1, 1, 0));
     jg.SendMem(u"hd");
-    EXPECT_FALSE(jg.EscapeStopped);
+    EXPECT_FALSE(jg.StoppedOnRequest);
     RunDriver(jg, c.with_polylines, kKeep);
     EXPECT_EQ(c.want, TextFromUtf8(jg.t_Mem));
     EXPECT_EQ(c.want.empty() ? 0 : 2, jg.t_MemN);
     EXPECT_EQ(c.fire_at, polls);
-    EXPECT_TRUE(jg.EscapeStopped) << "the caller must learn that this is no answer";
+    EXPECT_TRUE(jg.StoppedOnRequest) << "the caller must learn that this is no answer";
   }
   // Never held: the drivers finish and say nothing stopped them.
   for (const bool with_polylines : {false, true}) {
     Model m;
     for (int k = 0; k < 250; ++k) AddLine(m.jg, 0, 0, 1, 0, k % 2);
     RunDriver(m.jg, with_polylines, kKeep);
-    EXPECT_FALSE(m.jg.EscapeStopped);
+    EXPECT_FALSE(m.jg.StoppedOnRequest);
   }
 }
 

@@ -546,7 +546,7 @@ TEST(Writer, EscapeWhileTheAnswerIsHandedOnGivesItUp) {
   // had gone, is left as it was.
   auto run = [](TJGdata& jg) {
     jg.S_Init();
-    jg.EscapePoll = [polls = 0]() mutable { return ++polls == 4; };
+    jg.StopRequested = [polls = 0]() mutable { return ++polls == 4; };
     jg.A_Lay(5);  // the drawing's own layer is 0: the answer ends by going back to it
     for (int k = 0; k < 1000; ++k) jg.A_Line(k, 0, k, 1);
   };
@@ -555,7 +555,7 @@ TEST(Writer, EscapeWhileTheAnswerIsHandedOnGivesItUp) {
   buffered.SendMem(u"hd");
   buffered.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
   EXPECT_EQ("ly0\r\n", buffered.AnswerBytes());
-  EXPECT_TRUE(buffered.EscapeStopped);
+  EXPECT_TRUE(buffered.StoppedOnRequest);
 
   TempFolder folder;
   const fs::path fn = folder.path() / "JWC_TEMP.TXT";
@@ -570,7 +570,7 @@ TEST(Writer, EscapeWhileTheAnswerIsHandedOnGivesItUp) {
     jg.S_EntAll(-1, -1, -1, -1, -1, -1, -1, 0);
     return true;
   }));
-  EXPECT_TRUE(jg.EscapeStopped);
+  EXPECT_TRUE(jg.StoppedOnRequest);
   EXPECT_EQ(input, ReadBytes(fn));
   EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
 }
