@@ -32,7 +32,11 @@ inline constexpr std::u16string_view kStatusWriting = u"ファイル生成中で
 struct ConversionResult {
   bool ok = false;           ///< false: too large for memory, or interrupted; write nothing
   bool interrupted = false;  ///< Escape was held while the answer was built (not ok)
-  std::string error;         ///< why, when not ok
+  /// Refused before anything changed: the new solids would not fit the
+  /// entity indexes (not ok). Otherwise a failure that is not `interrupted`
+  /// is memory running out.
+  bool tooLarge = false;
+  std::string error;  ///< why, when not ok
   /// Triangle solids the answer holds: the pieces of fans and bands as the
   /// writer writes them (SolidPieces.h), a quadrilateral with two corners in
   /// one place counted as the triangle it is written as, one with none of

@@ -25,7 +25,8 @@ struct AnswerTarget {
 enum class RunCode {
   Done,              ///< the answer is written
   NothingToConvert,  ///< no solid of a chosen kind: nothing is written
-  CannotConvert,     ///< too large for the indexes or for memory: nothing is written
+  TooLarge,          ///< the new solids would not fit the entity indexes: nothing is written
+  OutOfMemory,       ///< memory ran out while converting or building: nothing is written
   Interrupted,       ///< Escape was held while the answer was built: nothing is written
   Stopped,           ///< the caller's step before writing said no: nothing is written
   ReadOnly,          ///< the file at the path is read-only

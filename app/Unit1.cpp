@@ -456,7 +456,8 @@ void TForm1::RunGaibuProc() {
       interrupted_ = true;
       view_.SetStatus(kInterruptedStatus);
       return;
-    case RunCode::CannotConvert:
+    case RunCode::TooLarge:
+    case RunCode::OutOfMemory:
       Fail(kCannotConvertMessage, kConvertRemedy);
       return;
     case RunCode::ReadOnly:

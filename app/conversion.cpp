@@ -260,6 +260,7 @@ bool Refused(const TJGdata& jg, int64_t circleSlots, int64_t ringSlots, Conversi
   if (int64_t{jg.EntN()} + circleSlots + ringSlots > entityLimit ||
       int64_t{jg.EntSld3N()} + circleSlots > entityLimit ||
       int64_t{jg.EntSld4N()} + ringSlots > entityLimit) {
+    result.tooLarge = true;
     result.error = "the drawing would hold more than " + std::to_string(entityLimit) +
                    " entities after the conversion";
     return true;

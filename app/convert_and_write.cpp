@@ -33,7 +33,7 @@ RunStatus ConvertAndWrite(TJGdata& jg, const ConversionChoices& choices, const A
   ConversionResult& result = status.counts;
   result = ConvertSolidsInModel(jg, choices, steps.status, steps.progress);
   if (!result.ok) {
-    status.code = RunCode::CannotConvert;
+    status.code = result.tooLarge ? RunCode::TooLarge : RunCode::OutOfMemory;
     status.detail = result.error;
     return status;
   }
@@ -65,7 +65,7 @@ RunStatus ConvertAndWrite(TJGdata& jg, const ConversionChoices& choices, const A
   });
   if (!result.ok) {
     // Escape held while writing is the user's Cancel.
-    status.code = result.interrupted ? RunCode::Interrupted : RunCode::CannotConvert;
+    status.code = result.interrupted ? RunCode::Interrupted : RunCode::OutOfMemory;
     status.detail = result.error;
     return status;
   }

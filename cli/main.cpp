@@ -305,7 +305,8 @@ int ConvertFile(const CliOptions& options, const RunPlan& plan, const FileJob& j
     case RunCode::Done:
     case RunCode::NothingToConvert:
       break;
-    case RunCode::CannotConvert:
+    case RunCode::TooLarge:
+    case RunCode::OutOfMemory:
     case RunCode::Interrupted:
       return Fail(progress, "cannot convert " + Quoted(file) + ": " + run.detail);
     case RunCode::Stopped:

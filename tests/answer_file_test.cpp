@@ -145,7 +145,7 @@ TEST(ConvertAndWrite, StatusOfEachOutcome) {
   const Case kCases[] = {
       {"a circle solid", circle, Twist::None, RunCode::Done, 3, ""},
       {"nothing to convert", onlyLine, Twist::None, RunCode::NothingToConvert, 0, ""},
-      {"too many entities", circle, Twist::EntityLimit, RunCode::CannotConvert, 0,
+      {"too many entities", circle, Twist::EntityLimit, RunCode::TooLarge, 0,
        "more than 2 entities"},
       {"the step before writing says no", circle, Twist::StopBeforeWriting, RunCode::Stopped, 3,
        ""},

@@ -116,10 +116,10 @@ TEST(EntityArray, StoredThenEveryRunInOrder) {
 TEST(EntityArray, EveryReadingGivesTheSameRecordsWhateverTheOrder) {
   // Stored 7, then a run of sums of 0..i for i < 6, then stored-like squares.
   const std::vector<long> want = {7, 0, 1, 3, 6, 10, 15, 100, 101};
-  const auto make = [](long* terms) {
+  int made = 0;  // outlives every array made here: the squares count into it
+  const auto make = [&made](long* terms) {
     EntityArray<long> array;
     array.push_back(7);
-    int made = 0;
     array.Append(std::make_unique<RunningSums>(6, terms));
     array.Append(std::make_unique<Squares>(100, 2, &made));
     return array;
