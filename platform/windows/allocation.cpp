@@ -1,11 +1,5 @@
 // Large blocks on Windows: virtual memory of their own.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "platform/allocation.h"
 
 #include <windows.h>

@@ -2,12 +2,6 @@
 // WideCharToMultiByte); code page 932 is encoded by the table every build
 // shares.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -2,12 +2,6 @@
 // beside the target is moved over it, retried while a scanner holds the old
 // file.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "platform/atomic_file.h"
 
 #include <windows.h>

@@ -1,12 +1,6 @@
 // The Escape key on Windows: the keyboard state, unless a front end installs
 // its own probe.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "platform/escape_key.h"
 
 #include <windows.h>

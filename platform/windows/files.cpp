@@ -1,12 +1,6 @@
 // Files on Windows: identities from handles, places of paths and of the
 // standard output, and reading a file from start to end.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "platform/files.h"
 
 #include <windows.h>

@@ -1,12 +1,6 @@
 // Holding back interruptions on Windows: a console control handler holds a
 // Ctrl+C or close event while a shield lives.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "platform/interrupts.h"
 
 #include <windows.h>

@@ -1,12 +1,6 @@
 // Paths on Windows: the program's path from the module, and path names as
 // wide characters.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "platform/paths.h"
 
 #include <windows.h>
