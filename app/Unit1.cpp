@@ -437,7 +437,6 @@ void TForm1::SaveDatFile() {
 }
 
 void TForm1::RunGaibuProc() {
-  if (NothingToConvert()) return;
   RunSteps steps;
   steps.status = [this](std::u16string_view text) { view_.SetStatus(text); };
   AnswerTarget target;
@@ -448,8 +447,12 @@ void TForm1::RunGaibuProc() {
   // the way.
   switch (ConvertAndWrite(*JG, Choices(), target, steps).code) {
     case RunCode::Done:
-    case RunCode::NothingToConvert:
     case RunCode::Stopped:
+      return;
+    case RunCode::NothingToConvert:
+      // Nothing written: the file stays as Jw_cad wrote it, which it reads as
+      // "not run" (a missing file leaves an empty model, with nothing either).
+      view_.SetStatus(missing_ ? kNoExchangeFileStatus : kNothingToConvertStatus);
       return;
     case RunCode::Interrupted:
       // Escape held while writing is the user's Cancel: the file keeps its bytes.

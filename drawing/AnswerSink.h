@@ -37,7 +37,7 @@ class AnswerEncoder {
     if (utf8_) {
       if (!started_) {
         started_ = true;
-        if (!out(std::string_view("\xEF\xBB\xBF"))) return false;
+        if (!out(kUtf8ByteOrderMark)) return false;
       }
       return lines.empty() || out(lines);
     }

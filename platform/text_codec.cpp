@@ -31,8 +31,8 @@ bool StartsWith(std::string_view bytes, std::string_view mark) {
 
 // Strips a known byte-order mark from `bytes` and says which encoding it chose.
 TextEncoding TakeByteOrderMark(std::string_view& bytes) {
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-    bytes.remove_prefix(3);
+  if (StartsWith(bytes, kUtf8ByteOrderMark)) {
+    bytes.remove_prefix(kUtf8ByteOrderMark.size());
     return TextEncoding::Utf8;
   }
   if (StartsWith(bytes, "\xFF\xFE")) {
@@ -283,7 +283,7 @@ std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
       AppendAnsiEncoded(text, out);
       break;
     case TextEncoding::Utf8:
-      out = "\xEF\xBB\xBF";
+      out = kUtf8ByteOrderMark;
       AppendUtf8Encoded(text, out);
       break;
     case TextEncoding::Utf16LE:

@@ -22,6 +22,9 @@ class ConverterUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The byte-order mark that begins a UTF-8 file.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 /// How a text file's bytes are (or are to be) encoded.
 enum class TextEncoding {
   Ansi,     ///< the ANSI code page: CP932 (as Windows has it) on Linux, the active one on Windows

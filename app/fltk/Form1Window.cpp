@@ -36,14 +36,6 @@ ControlId CheckBoxId(int box) {
   return static_cast<ControlId>(static_cast<int>(ControlId::CheckBox1) + box - 1);
 }
 
-std::string ToUtf8(std::u16string_view s) { return Utf8FromText(s); }
-
-std::u16string FromUtf8(std::string_view s) {
-  LoadedText decoded;
-  DecodeTextBytes(std::string("\xEF\xBB\xBF") + std::string(s), decoded);
-  return decoded.text;
-}
-
 // A push button that can carry the heavy frame of a default button.
 class DialogButton : public Fl_Button {
  public:
@@ -132,7 +124,7 @@ void Style(Fl_Widget* w) {
 Form1Window::Form1Window(std::filesystem::path programPath)
     : Fl_Double_Window(kFormWidth, kFormHeight), form_(*this, std::move(programPath)) {
   statusUtf8_.reserve(64);
-  copy_label(ToUtf8(kApplicationTitle).c_str());
+  copy_label(Utf8FromText(kApplicationTitle).c_str());
   color(Colour(kFormColour));
   xclass("tamsu");
   callback(OnWindowClose, this);
@@ -168,7 +160,7 @@ Form1Window::Form1Window(std::filesystem::path programPath)
 
 Fl_Widget* Form1Window::CreateControl(const DialogControl& row, bool holdsControls) {
   const ControlRect& r = row.rect;
-  const std::string caption = ToUtf8(row.caption);
+  const std::string caption = Utf8FromText(row.caption);
   switch (row.kind) {
     case ControlKind::Panel: {
       if (holdsControls) {
@@ -203,7 +195,7 @@ Fl_Widget* Form1Window::CreateControl(const DialogControl& row, bool holdsContro
       memo->textsize(kDialogFontSize);
       memo->color(Colour(kMemoColour));
       memo->scrollbar_size(16);
-      for (int i = 0; i < kMemoLineCount; ++i) memo->add(ToUtf8(kMemoLines[i]).c_str());
+      for (int i = 0; i < kMemoLineCount; ++i) memo->add(Utf8FromText(kMemoLines[i]).c_str());
       return memo;
     }
     case ControlKind::GroupBox: {
@@ -306,11 +298,11 @@ std::pair<int32_t, int32_t> Form1Window::WindowPosition() const {
 }
 
 std::u16string Form1Window::EditText() const {
-  return FromUtf8(Item<Fl_Input>(ControlId::Edit1)->value());
+  return TextFromUtf8(Item<Fl_Input>(ControlId::Edit1)->value());
 }
 
 void Form1Window::SetEditText(std::u16string_view text) {
-  Item<Fl_Input>(ControlId::Edit1)->value(ToUtf8(text).c_str());
+  Item<Fl_Input>(ControlId::Edit1)->value(Utf8FromText(text).c_str());
 }
 
 bool Form1Window::Checked(int box) const {
@@ -322,7 +314,7 @@ void Form1Window::SetChecked(int box, bool checked) {
 }
 
 void Form1Window::SetStatus(std::u16string_view text) {
-  statusUtf8_ = ToUtf8(text);
+  statusUtf8_ = Utf8FromText(text);
   Item<Fl_Box>(ControlId::LabelM)->label(statusUtf8_.c_str());
   Item<Fl_Box>(ControlId::LabelM)->redraw();
   if (shown()) Fl::flush();  // the conversion keeps the event loop from painting
@@ -357,11 +349,11 @@ void Form1Window::SetByTolerance(bool byTolerance) {
 }
 
 std::u16string Form1Window::ToleranceText() const {
-  return FromUtf8(Item<Fl_Input>(ControlId::Edit2)->value());
+  return TextFromUtf8(Item<Fl_Input>(ControlId::Edit2)->value());
 }
 
 void Form1Window::SetToleranceText(std::u16string_view text) {
-  Item<Fl_Input>(ControlId::Edit2)->value(ToUtf8(text).c_str());
+  Item<Fl_Input>(ControlId::Edit2)->value(Utf8FromText(text).c_str());
 }
 
 void Form1Window::SelectToleranceText() {
@@ -371,8 +363,8 @@ void Form1Window::SelectToleranceText() {
 }
 
 void Form1Window::ShowMessage(std::u16string_view text) {
-  fl_message_title(ToUtf8(kApplicationTitle).c_str());
-  fl_message("%s", ToUtf8(text).c_str());
+  fl_message_title(Utf8FromText(kApplicationTitle).c_str());
+  fl_message("%s", Utf8FromText(text).c_str());
 }
 
 int Form1Window::handle(int event) {
